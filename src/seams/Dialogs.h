@@ -1,0 +1,39 @@
+// The dialogs seam: every message box and file choice the sequences show.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbo {
+
+inline constexpr std::string_view kApplicationTitle = "Nimbo Configurator";
+inline constexpr std::string_view kConfigFileFilter = "Nimbo config files (*.cfg)|*.cfg";
+
+struct FileDialogOptions {
+    std::string initialDir;  // with a trailing path separator
+    std::string filter;      // "description|pattern", empty for none
+    std::string fileName;    // preset name, empty for none
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The information box: title "Information", information icon, one OK button.
+    virtual void Information(std::string_view text) = 0;
+    // The plain message dialog: OK button, the application title as caption.
+    virtual void Message(std::string_view text) = 0;
+    // A message box with the information icon and a caption of its own.
+    virtual void MessageBox(std::string_view text, std::string_view caption) = 0;
+    // The error box for an error that escaped a click handler; `text` is the
+    // error's message as raised, the full stop is added by ErrorBoxText.
+    virtual void Error(std::string_view text) = 0;
+    // Modal file choices; nullopt when the user cancels.
+    virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
+    virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
+};
+
+// The text an error box shows for a raised message: a full stop is appended when the
+// message is not empty and its last character sorts after '.'.
+std::string ErrorBoxText(std::string_view message);
+
+}  // namespace nimbo

@@ -1,0 +1,50 @@
+// Dialogs for tests: records every box shown and answers file choices from a script.
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "seams/Dialogs.h"
+
+namespace nimbo::test {
+
+struct Shown {
+    std::string kind;  // "information", "message", "messagebox", "error", "open", "save"
+    std::string text;
+    std::string caption;
+    FileDialogOptions options;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    void Information(std::string_view text) override { shown.push_back({"information", std::string(text), "Information", {}}); }
+    void Message(std::string_view text) override {
+        shown.push_back({"message", std::string(text), std::string(kApplicationTitle), {}});
+    }
+    void MessageBox(std::string_view text, std::string_view caption) override {
+        shown.push_back({"messagebox", std::string(text), std::string(caption), {}});
+    }
+    void Error(std::string_view text) override {
+        shown.push_back({"error", ErrorBoxText(text), std::string(kApplicationTitle), {}});
+    }
+    std::optional<std::string> OpenFile(const FileDialogOptions& options) override { return Answer("open", options); }
+    std::optional<std::string> SaveFile(const FileDialogOptions& options) override { return Answer("save", options); }
+
+    // The next file dialog answers with this path; nullopt answers as a cancel.
+    void QueueFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
+
+    std::vector<Shown> shown;
+    std::deque<std::optional<std::string>> files;
+
+private:
+    std::optional<std::string> Answer(const char* kind, const FileDialogOptions& options) {
+        shown.push_back({kind, {}, {}, options});
+        if (files.empty()) return std::nullopt;
+        auto answer = files.front();
+        files.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace nimbo::test
