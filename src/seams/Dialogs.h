@@ -1,5 +1,6 @@
 // The dialogs seam: every message box and file choice the sequences show.
 #pragma once
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,25 @@ public:
 // The text an error box shows for a raised message: a full stop is appended when the
 // message is not empty and its last character sorts after '.'.
 std::string ErrorBoxText(std::string_view message);
+
+}  // namespace nimbo
+
+namespace nimbo {
+
+// Runs a click handler the way the window does: an error that escapes it is shown in the
+// error box (an error without a message as an empty box), and the program goes on.
+// Returns false when an error escaped.
+template <typename Handler>
+bool RunClickHandler(Dialogs& dialogs, Handler&& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        dialogs.Error(e.what());
+    } catch (...) {
+        dialogs.Error("");
+    }
+    return false;
+}
 
 }  // namespace nimbo

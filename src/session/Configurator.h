@@ -1,0 +1,43 @@
+// The configurator's operations, one per button of the main window, over the seams.
+// The window and the command-line tool both drive this object; neither adds logic.
+#pragma once
+#include <memory>
+
+#include "fields/FieldSet.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "seams/OperationLog.h"
+
+namespace nimbo {
+
+class HidBackend;
+class ConfigImage;
+
+class Configurator {
+public:
+    Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, HidBackend& backend, const Clock& clock);
+    ~Configurator();
+    Configurator(const Configurator&) = delete;
+    Configurator& operator=(const Configurator&) = delete;
+
+    // Each returns true when the operation did all it set out to do; the window ignores
+    // the result (the log and the dialogs have said everything), the command-line tool
+    // turns it into its exit status. Errors that escape a click handler (a field text
+    // that is no number, a file that cannot be written) are thrown to the caller.
+    bool ReadConfig();      // "Read config"
+    bool WriteConfig();     // "Write config"
+    bool UploadFirmware();  // "Upload firmware"
+    bool SaveToFile();      // "Save to file"
+    bool ReadFromFile();    // "Read from file"
+
+    // The program-wide read image and the window's write image, for the tools that
+    // pack or unpack without a device.
+    const ConfigImage& ReadImage() const;
+    const ConfigImage& WriteImage() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace nimbo
