@@ -1,0 +1,23 @@
+# What `cmake --install` puts where: the two programs, the udev rule that lets the user at
+# the desk open the device, and the window's desktop entry and icon. Included after every
+# target exists, so the window is installed only when it was built.
+
+# udev reads /usr/lib/udev/rules.d and /etc/udev/rules.d; with a prefix other than /usr,
+# point this at /etc/udev/rules.d for the rule to take effect.
+set(NIMBO_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
+    "Folder for the udev rule, relative to the install prefix or absolute")
+
+if(TARGET nimbo-cli)
+  install(TARGETS nimbo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/data/70-nimbo.rules DESTINATION ${NIMBO_UDEV_RULES_DIR})
+
+if(TARGET nimbo-configurator)
+  install(TARGETS nimbo-configurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/nimbo-configurator.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/resources/nimbo-configurator.png)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/app/resources/nimbo-configurator.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+  endif()
+endif()

@@ -1,0 +1,124 @@
+#include "cli/CliArguments.h"
+
+#include <array>
+
+namespace nimbo::cli {
+
+namespace {
+
+struct CommandDef {
+    std::string_view name;
+    Command command;
+    bool takesInput;   // one positional argument
+    bool takesOutput;  // -o OUT, required
+};
+
+constexpr std::array<CommandDef, 7> kCommands{{
+    {"pack", Command::Pack, true, true},
+    {"unpack", Command::Unpack, true, true},
+    {"list", Command::List, false, false},
+    {"version", Command::Version, false, false},
+    {"read", Command::Read, false, true},
+    {"write", Command::Write, true, false},
+    {"firmware", Command::Firmware, true, false},
+}};
+
+const CommandDef* FindCommand(std::string_view name) {
+    for (const CommandDef& def : kCommands) {
+        if (def.name == name) return &def;
+    }
+    return nullptr;
+}
+
+// "--name VALUE" or "--name=VALUE"; advances `i` past what it took.
+std::optional<std::string> OptionValue(std::span<const std::string> args, std::size_t& i, std::string_view name) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+        ++i;
+        return args[i];
+    }
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CliArguments ParseArguments(std::span<const std::string> args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") return CliArguments{};
+    }
+
+    CliArguments result;
+    const CommandDef* def = nullptr;
+    bool optionsEnded = false;
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (auto v = OptionValue(args, i, "--emulator")) {
+                result.emulator = *v;
+            } else if (auto f = OptionValue(args, i, "--emulator-fail")) {
+                result.emulatorFail = *f;
+            } else if (auto o = OptionValue(args, i, "-o")) {
+                if (output) throw UsageError("-o given twice");
+                output = *o;
+            } else {
+                throw UsageError("unknown option " + arg);
+            }
+            continue;
+        }
+        if (def == nullptr) {
+            def = FindCommand(arg);
+            if (def == nullptr) throw UsageError("unknown command " + arg);
+        } else if (def->takesInput && !input) {
+            input = arg;
+        } else {
+            throw UsageError("unexpected argument " + arg);
+        }
+    }
+
+    if (def == nullptr) throw UsageError("no command given");
+    const std::string name(def->name);
+    if (def->takesInput && !input) throw UsageError(name + " needs a file");
+    if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
+    if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
+    if (result.emulatorFail && !result.emulator) throw UsageError("--emulator-fail needs --emulator");
+    if (input && input->empty()) throw UsageError(name + " needs a file");
+    if (output && output->empty()) throw UsageError("-o needs a file");
+
+    result.command = def->command;
+    result.input = input.value_or("");
+    result.output = output.value_or("");
+    return result;
+}
+
+std::string_view UsageText() {
+    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]] COMMAND [ARGS]\n"
+           "\n"
+           "Commands:\n"
+           "  pack IN.cfg -o OUT.bin    check a configuration file and pack it into a device image\n"
+           "  unpack IN.bin -o OUT.cfg  turn a 2048-byte device image into a configuration file\n"
+           "  list                      list the connected devices\n"
+           "  version                   show the device's firmware version\n"
+           "  read -o OUT.cfg           read the device's configuration into a file\n"
+           "  write IN.cfg              write a configuration file to the device\n"
+           "  firmware FILE             upload a firmware file to the device\n"
+           "\n"
+           "Options:\n"
+           "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
+           "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
+           "                            (read, write or firmware)\n"
+           "  -h, --help                show this text\n"
+           "\n"
+           "Exit status: 0 success, 1 refused or failed, 2 usage error.\n";
+}
+
+}  // namespace nimbo::cli
