@@ -1,0 +1,22 @@
+// "Save to file": the window's fields written into a configuration file.
+#pragma once
+#include <string>
+
+#include "fields/FieldSet.h"
+#include "seams/Dialogs.h"
+
+namespace nimbo {
+
+// Writes the marker section and every key of ConfigFileLayout into `path`. An existing
+// file keeps its other sections, keys and lines, and our keys are updated where they
+// stand. Every integer field is converted before the file is touched, and the file is
+// replaced in one step, so a failure leaves it as it was.
+// Throws ConversionError for an integer field that is no whole number and
+// FileWriteError when the file cannot be written.
+void ExportConfigFile(const FieldSet& fields, const std::string& path);
+
+// The "Save to file" click: asks for the file (starting in the "config" folder beside
+// the executable, proposing "nimbo.cfg"), then exports. False when the user cancels.
+bool SaveToFile(const FieldSet& fields, Dialogs& dialogs);
+
+}  // namespace nimbo

@@ -1,0 +1,58 @@
+#include "configfile/ConfigFileImport.h"
+
+#include "configfile/ConfigFileLayout.h"
+#include "configfile/FileStore.h"
+#include "configfile/ProfileFile.h"
+#include "image/ConfigImage.h"
+#include "seams/ConversionError.h"
+#include "seams/Paths.h"
+
+namespace nimbo {
+
+namespace {
+
+int ReadNumber(const ProfileFile& file, const FileKey& key) {
+    const auto value = file.Value(key.section, key.key);
+    if (!value) return key.defaultNumber;
+    return TryStrToInt(*value).value_or(key.defaultNumber);
+}
+
+void Apply(const ProfileFile& file, const FileKey& key, FieldSet& fields) {
+    switch (key.form) {
+        case ValueForm::Text:
+            fields.SetText(key.field, file.Value(key.section, key.key).value_or(std::string(key.defaultText)));
+            return;
+        case ValueForm::Integer: fields.SetText(key.field, std::to_string(ReadNumber(file, key))); return;
+        case ValueForm::Index: fields.SetItemIndex(key.field, ReadNumber(file, key)); return;
+        case ValueForm::Flag: fields.SetChecked(key.field, ReadNumber(file, key) != 0); return;
+    }
+}
+
+}  // namespace
+
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path) {
+    // A file that cannot be read as a profile file reads as one without any keys, so the
+    // application check refuses it like any other foreign file.
+    const TextFile text = ReadProfileText(path);
+    const ProfileFile file = text.status == ReadStatus::Read ? ProfileFile::Parse(text.content) : ProfileFile{};
+
+    const std::string application =
+        file.Value(kMarkerSection, kApplicationKey).value_or(std::string(kUnknownMarker));
+    if (application != kApplicationName) {
+        dialogs.Information(kNotConfigFileMessage);
+        return ImportResult::Refused;
+    }
+    const std::string version = file.Value(kMarkerSection, kVersionKey).value_or(std::string(kUnknownMarker));
+    if (version != CONFIG_VERSION) dialogs.Information(kVersionWarningMessage);
+
+    for (const FileKey& key : ConfigFileLayout) Apply(file, key, fields);
+    return ImportResult::Imported;
+}
+
+bool ReadFromFile(FieldSet& fields, Dialogs& dialogs) {
+    const auto path = dialogs.OpenFile({ConfigFolder(), std::string(kConfigFileFilter), {}});
+    if (!path) return false;
+    return ImportConfigFile(fields, dialogs, *path) == ImportResult::Imported;
+}
+
+}  // namespace nimbo
