@@ -1,0 +1,34 @@
+// Read config and Write config, whole: what the two buttons run, over the seams, so the
+// window, the command-line tool and the tests run the same sequence.
+#pragma once
+#include "device/DeviceLink.h"
+#include "device/HidBackend.h"
+#include "fields/FieldSet.h"
+#include "image/ConfigImage.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "seams/OperationLog.h"
+
+namespace nimbo {
+
+// What every device operation talks through. The caller owns all of it.
+struct DeviceContext {
+    HidBackend& backend;
+    DeviceLink& link;
+    OperationLog& log;
+    Dialogs& dialogs;
+};
+
+// Clears `readImage`, reads the device's 64 pages into it and, when all arrived, unpacks
+// it into `fields` and logs the result; then opens the device again and shows its
+// firmware version. A read that stopped at a failed page leaves the fields as they were
+// and logs the checksum error line. True when the pages were read and unpacked and the
+// version was shown. The device is closed on every path.
+bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet& fields);
+
+// Refills the clock fields when Uploadpctime is ticked, validates and packs the field set
+// into `writeImage` and sends its 64 pages. True when every page was written. A field
+// text that is no number throws ConversionError before the device is searched.
+bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock);
+
+}  // namespace nimbo

@@ -1,0 +1,34 @@
+// Moving the 2048-byte configuration image page by page, and the firmware version
+// message that ends a Read config.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/DeviceLink.h"
+#include "image/ConfigImage.h"
+#include "seams/Dialogs.h"
+#include "seams/OperationLog.h"
+
+namespace nimbo {
+
+inline constexpr std::string_view kEepromWriteSuccessLine = "Eeprom write success";
+inline constexpr std::string_view kEepromReadSuccessLine = "Eeprom read success.";
+inline constexpr std::string_view kEepromChecksumErrorLine = "Eeprom checksum error. Please reload configuration.";
+
+// Sends the 64 pages, logging each and stepping the progress bar; stops at the first
+// failed page with its error line. True when every page went through.
+bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& log);
+
+// Reads the 64 pages into `image` the same way; pages after a failed one keep what
+// they held. True when every page arrived intact.
+bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log);
+
+// "Firmware version: 1.09" for 109.
+std::string FirmwareVersionText(std::uint32_t timesHundred);
+
+// Asks the version and shows it in the plain message dialog; true once shown. A failed
+// exchange shows and logs nothing.
+bool ShowFirmwareVersion(DeviceLink& link, Dialogs& dialogs);
+
+}  // namespace nimbo

@@ -1,0 +1,58 @@
+// The pair of handles to the device, the search that opens them and the close.
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/HidBackend.h"
+#include "seams/OperationLog.h"
+
+namespace nimbo {
+
+inline constexpr std::string_view kNimboFoundLine = "Nimbo found, vid: Vid_0483, pid: A049";
+inline constexpr std::string_view kNimboNotFoundLine = "Nimbo not found.";
+// Belongs to enumerations that hand out each hardware ID in a buffer the caller must
+// obtain. Every backend here reports vendor and product ID as numbers, so no path
+// shows it; it stays for a backend that has that step.
+inline constexpr std::string_view kAllocationFailedMessage = "Allocation PropertyValueBuffer impossible";
+
+// How long an exchange waits for its reply: a device that never answers must not hold
+// the operation for ever, and a flash page write takes far less than this.
+inline constexpr std::chrono::milliseconds kReplyTimeout{3000};
+
+// The write handle and the read handle, each open or absent.
+struct DeviceLink {
+    std::unique_ptr<HidHandle> writeHandle;
+    std::unique_ptr<HidHandle> readHandle;
+    std::chrono::milliseconds replyTimeout = kReplyTimeout;
+};
+
+// The device's interface, by vendor and product ID.
+bool IsNimbo(const HidInterface& hid);
+
+// Takes the first matching interface in the platform's order and opens it for writing
+// and, when that worked, for reading. Logs the found line and gives true even when an
+// opening failed (the first exchange then fails); logs the not-found line otherwise.
+bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log);
+
+// Closes the write handle, then the read handle; both are absent afterwards.
+void CloseDevice(DeviceLink& link);
+
+// Closes the link when the scope ends, whichever way it ends.
+class DeviceLinkCloser {
+public:
+    explicit DeviceLinkCloser(DeviceLink& link) : link_(link) {}
+    ~DeviceLinkCloser() { CloseDevice(link_); }
+    DeviceLinkCloser(const DeviceLinkCloser&) = delete;
+    DeviceLinkCloser& operator=(const DeviceLinkCloser&) = delete;
+
+private:
+    DeviceLink& link_;
+};
+
+// The paths of every matching device, in the platform's order.
+std::vector<std::string> ListDevices(HidBackend& backend);
+
+}  // namespace nimbo

@@ -1,0 +1,48 @@
+#include "device/FailureSwitch.h"
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+namespace nimbo {
+
+namespace {
+
+struct Operation {
+    std::string_view name;
+    std::uint8_t command;
+    std::size_t pages;
+};
+
+constexpr std::array<Operation, 3> kOperations{{
+    {"read", CMD_READ_CONFIG_PAGE, NimboDeviceLogic::kConfigPages},
+    {"write", CMD_WRITE_CONFIG_PAGE, NimboDeviceLogic::kConfigPages},
+    {"firmware", CMD_WRITE_FIRMWARE_PAGE, NimboDeviceLogic::kFirmwarePages},
+}};
+
+[[noreturn]] void Refuse(std::string_view text, std::string_view why) {
+    throw std::invalid_argument("Bad failure switch '" + std::string(text) + "': " + std::string(why));
+}
+
+}  // namespace
+
+FailureSwitch ParseFailureSwitch(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) Refuse(text, "expected read:N, write:N or firmware:N");
+    const std::string_view name = text.substr(0, colon);
+    const std::string_view number = text.substr(colon + 1);
+    for (const Operation& op : kOperations) {
+        if (op.name != name) continue;
+        std::size_t page = 0;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), page);
+        if (number.empty() || error != std::errc() || end != number.data() + number.size() || page < 1 ||
+            page > op.pages) {
+            Refuse(text, "the page must be a number from 1 to " + std::to_string(op.pages));
+        }
+        return FailureSwitch{op.command, static_cast<std::uint16_t>(page - 1)};
+    }
+    Refuse(text, "expected read:N, write:N or firmware:N");
+}
+
+}  // namespace nimbo

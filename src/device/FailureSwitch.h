@@ -1,0 +1,25 @@
+// The emulated device's failure switch "OP:N": page N (counted from 1, as the log counts)
+// of OP = read, write or firmware fails. Both programs parse it here.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "device/NimboDeviceLogic.h"
+
+namespace nimbo {
+
+struct FailureSwitch {
+    std::uint8_t command = 0;    // CMD_READ_CONFIG_PAGE, CMD_WRITE_CONFIG_PAGE or CMD_WRITE_FIRMWARE_PAGE
+    std::uint16_t pageIndex = 0;  // 0-based, as sent on the wire
+};
+
+// Throws std::invalid_argument carrying the message to show for a malformed switch or
+// a page outside the operation's range.
+FailureSwitch ParseFailureSwitch(std::string_view text);
+
+// The switched page is answered with a wrong echo, which every exchange refuses at once.
+inline void ApplyFailureSwitch(NimboDeviceLogic& device, const FailureSwitch& fail) {
+    device.FailPage(fail.command, fail.pageIndex, PageFault::WrongEcho);
+}
+
+}  // namespace nimbo

@@ -1,0 +1,133 @@
+#include "device/FileEmulator.h"
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <system_error>
+
+#include "fields/FieldSet.h"
+#include "image/ConfigImage.h"
+#include "image/Pack.h"
+#include "seams/Dialogs.h"
+
+namespace nimbo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Packing the factory defaults shows nothing unless the defaults themselves are broken;
+// then the first message is kept to explain the failure.
+class CollectingDialogs final : public Dialogs {
+public:
+    void Information(std::string_view text) override { Keep(text); }
+    void Message(std::string_view text) override { Keep(text); }
+    void MessageBox(std::string_view text, std::string_view) override { Keep(text); }
+    void Error(std::string_view text) override { Keep(text); }
+    std::optional<std::string> OpenFile(const FileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
+    std::string first;
+
+private:
+    void Keep(std::string_view text) {
+        if (first.empty()) first = text;
+    }
+};
+
+void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    fs::path temp = path;
+    temp += ".tmp";
+    bool written = false;
+    {
+        FilePtr out(std::fopen(temp.string().c_str(), "wb"));
+        if (out) {
+            written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+            written = std::fclose(out.release()) == 0 && written;
+        }
+    }
+    std::error_code ec;
+    if (written) fs::rename(temp, path, ec);
+    if (!written || ec) {
+        fs::remove(temp, ec);
+        throw EmulatorFileError("Emulator file " + Quoted(path) + " could not be written");
+    }
+}
+
+void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not a regular file; it is left as it is");
+    }
+    const auto size = fs::file_size(file, ec);
+    if (ec || size != memory.size()) {
+        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not " + std::to_string(memory.size()) +
+                                " bytes long; it is left as it is");
+    }
+    FilePtr in(std::fopen(file.string().c_str(), "rb"));
+    if (!in || std::fread(memory.data(), 1, memory.size(), in.get()) != memory.size()) {
+        throw EmulatorFileError("Emulator file " + Quoted(file) + " could not be read");
+    }
+}
+
+void CreateFromDefaults(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory,
+                        const Clock& clock) {
+    MemoryFieldSet defaults(clock);
+    ConfigImage image;
+    CollectingDialogs dialogs;
+    if (!PackConfigImage(defaults, image, dialogs, clock)) {
+        throw EmulatorFileError("The factory defaults could not be packed: " + dialogs.first);
+    }
+    std::copy(image.Bytes().begin(), image.Bytes().end(), memory.begin());
+    WriteAtomically(file, memory);
+}
+
+}  // namespace
+
+FileEmulator::FileEmulator(fs::path file, const Clock& clock) : file_(std::move(file)) {
+    device_.SetFirmwareVersion(kFirmwareVersion);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file_, ec))) {
+        Load(file_, device_.ConfigMemory());
+    } else {
+        CreateFromDefaults(file_, device_.ConfigMemory(), clock);
+    }
+    backend_.SetOnAllClosed([this] {
+        try {
+            SaveChanges();
+        } catch (const std::exception& e) {
+            saveError_ = e.what();
+        }
+    });
+}
+
+fs::path FileEmulator::FirmwareFile() const {
+    fs::path fw = file_;
+    fw += ".fw";
+    return fw;
+}
+
+std::optional<std::string> FileEmulator::TakeSaveError() {
+    auto error = std::move(saveError_);
+    saveError_.reset();
+    return error;
+}
+
+void FileEmulator::SaveChanges() {
+    if (device_.ConfigPagesStored() != savedConfigPages_) {
+        WriteAtomically(file_, device_.ConfigMemory());
+        savedConfigPages_ = device_.ConfigPagesStored();
+    }
+    if (device_.FirmwarePagesStored() != savedFirmwarePages_) {
+        WriteAtomically(FirmwareFile(), device_.FirmwareMemory());
+        savedFirmwarePages_ = device_.FirmwarePagesStored();
+    }
+}
+
+}  // namespace nimbo

@@ -1,0 +1,58 @@
+// The emulated device for users (--emulator FILE): its configuration memory lives in
+// FILE, the firmware it received in FILE.fw. Both are saved when an operation's handles
+// close, through a temporary file and a rename, so an interrupted run never leaves a
+// torn file.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "device/EmulatedHidBackend.h"
+#include "device/FailureSwitch.h"
+#include "device/NimboDeviceLogic.h"
+#include "seams/Clock.h"
+
+namespace nimbo {
+
+// A FILE that cannot serve as the configuration memory; what() is the message to show.
+class EmulatorFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileEmulator {
+public:
+    static constexpr std::uint32_t kFirmwareVersion = 109;
+
+    // Loads FILE, or creates it holding the image packed from the factory defaults (the
+    // clock fields from `clock`). Throws EmulatorFileError when FILE exists but is not a
+    // 2048-byte regular file, which is then left as it is, or cannot be read or created.
+    FileEmulator(std::filesystem::path file, const Clock& clock);
+    FileEmulator(const FileEmulator&) = delete;
+    FileEmulator& operator=(const FileEmulator&) = delete;
+
+    HidBackend& Backend() { return backend_; }
+    NimboDeviceLogic& Device() { return device_; }
+    void Fail(const FailureSwitch& fail) { ApplyFailureSwitch(device_, fail); }
+
+    const std::filesystem::path& File() const { return file_; }
+    std::filesystem::path FirmwareFile() const;
+
+    // Saving happens inside the close of a handle, where nothing can be thrown; a failed
+    // save is kept here until the caller takes it.
+    std::optional<std::string> TakeSaveError();
+
+private:
+    void SaveChanges();
+
+    std::filesystem::path file_;
+    NimboDeviceLogic device_;
+    EmulatedHidBackend backend_{device_};
+    std::size_t savedConfigPages_ = 0;
+    std::size_t savedFirmwarePages_ = 0;
+    std::optional<std::string> saveError_;
+};
+
+}  // namespace nimbo

@@ -1,0 +1,67 @@
+#include "device/HidapiBackend.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace nimbo {
+
+namespace {
+
+class HidapiHandle final : public HidHandle {
+public:
+    HidapiHandle(hid_device* device, HidAccess access) : device_(device), access_(access) {}
+    ~HidapiHandle() override { hid_close(device_); }
+    HidapiHandle(const HidapiHandle&) = delete;
+    HidapiHandle& operator=(const HidapiHandle&) = delete;
+
+    // hid_write takes the report ID in front and counts it among the bytes written.
+    int Write(const HidReport& report) override {
+        if (access_ != HidAccess::Write) return -1;
+        return hid_write(device_, report.data(), report.size());
+    }
+
+    // An unnumbered input report comes without its report ID, so the 64 bytes land in
+    // bytes 1..64 and count as the whole 65-byte report.
+    int Read(HidReport& report, std::chrono::milliseconds timeout) override {
+        if (access_ != HidAccess::Read) return -1;
+        report.fill(0);
+        const auto ms = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, std::numeric_limits<int>::max());
+        const int n = hid_read_timeout(device_, report.data() + 1, kDeviceReportSize, static_cast<int>(ms));
+        if (n < 0) return -1;
+        return n == 0 ? 0 : n + 1;
+    }
+
+private:
+    hid_device* device_;
+    HidAccess access_;
+};
+
+}  // namespace
+
+HidapiBackend::HidapiBackend() {
+    if (hid_init() != 0) throw std::runtime_error("The HID library could not be started");
+}
+
+HidapiBackend::~HidapiBackend() { hid_exit(); }
+
+std::vector<HidInterface> HidapiBackend::Enumerate() {
+    std::vector<HidInterface> list;
+    hid_device_info* all = hid_enumerate(0, 0);
+    for (const hid_device_info* d = all; d != nullptr; d = d->next) {
+        if (d->path == nullptr) continue;
+        list.push_back({d->path, d->vendor_id, d->product_id});
+    }
+    hid_free_enumeration(all);
+    return list;
+}
+
+std::unique_ptr<HidHandle> HidapiBackend::Open(const std::string& path, HidAccess access) {
+    hid_device* device = hid_open_path(path.c_str());
+    if (device == nullptr) return nullptr;
+    return std::make_unique<HidapiHandle>(device, access);
+}
+
+}  // namespace nimbo

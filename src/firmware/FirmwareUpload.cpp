@@ -1,0 +1,55 @@
+#include "firmware/FirmwareUpload.h"
+
+#include <span>
+
+#include "device/PageLog.h"
+#include "device/ReportProtocol.h"
+#include "seams/Paths.h"
+
+namespace nimbo {
+
+namespace {
+
+bool SendPages(const FirmwareBuffer& buffer, std::size_t pageCount, DeviceLink& link, OperationLog& log) {
+    log.BeginProgress(static_cast<int>(pageCount));
+    for (std::size_t n = 0; n < pageCount; ++n) {
+        const std::span<const std::uint8_t, kPageBytes> page(buffer.data() + n * kPageBytes, kPageBytes);
+        if (!WriteFirmwarePage(link, static_cast<std::uint16_t>(n), page)) {
+            log.AddLogLine(PageLine(kPageWriteErrorText, n + 1, pageCount));
+            return false;
+        }
+        log.AddLogLine(PageLine(kPageWrittenText, n + 1, pageCount));
+        log.StepProgress();
+    }
+    log.AddLogLine(kFirmwareSuccessLine);
+    log.ResetProgress();
+    return true;
+}
+
+}  // namespace
+
+bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer) {
+    FileDialogOptions options;
+    options.initialDir = FirmwareFolder();
+    const auto path = dialogs.OpenFile(options);
+    if (!path) return false;
+
+    const auto loaded = LoadFirmwareFile(*path, buffer);
+    if (const auto* error = std::get_if<FirmwareFileError>(&loaded)) {
+        if (*error == FirmwareFileError::TooLong) {
+            dialogs.MessageBox(kFirmwareFileErrorText, kFirmwareFileErrorCaption);
+        } else {
+            dialogs.MessageBox(kFileOpenErrorText, kFileOpenErrorCaption);
+        }
+        return false;
+    }
+    return SendPages(buffer, std::get<FirmwareImage>(loaded).pageCount, link, log);
+}
+
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer) {
+    DeviceLinkCloser closer(context.link);
+    if (!FindDevice(context.link, context.backend, context.log)) return false;
+    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer);
+}
+
+}  // namespace nimbo
