@@ -1,0 +1,93 @@
+#include "emulator/EmulatorOptions.h"
+
+namespace nimbo::emulator {
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE"; advances `i` past what it took.
+std::optional<std::string> OptionValue(std::span<const std::string> args, std::size_t& i, std::string_view name) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+        ++i;
+        return args[i];
+    }
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+FailureSwitch Switch(const std::string& text) {
+    try {
+        return ParseFailureSwitch(text);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+}  // namespace
+
+EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
+    EmulatorOptions options;
+    bool optionsEnded = false;
+    std::optional<std::string> file;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "-h" || arg == "--help") {
+                options.help = true;
+                return options;
+            }
+            if (arg == "--silent") {
+                options.silent = true;
+            } else if (auto fail = OptionValue(args, i, "--fail")) {
+                options.failures.push_back(Switch(*fail));
+            } else if (auto unplug = OptionValue(args, i, "--unplug")) {
+                if (options.unplug) throw UsageError("--unplug given twice");
+                options.unplug = Switch(*unplug);
+            } else if (auto node = OptionValue(args, i, "--uhid")) {
+                if (node->empty()) throw UsageError("--uhid needs a path");
+                options.uhidNode = *node;
+            } else {
+                throw UsageError("unknown option " + arg);
+            }
+            continue;
+        }
+        if (file) throw UsageError("unexpected argument " + arg);
+        file = arg;
+    }
+    if (!file || file->empty()) throw UsageError("no FILE given");
+    options.file = *file;
+    return options;
+}
+
+std::string_view EmulatorUsageText() {
+    return "Usage: nimbo-emulator [OPTIONS] FILE\n"
+           "\n"
+           "Puts a virtual Nimbo on this computer's HID bus through /dev/uhid, where the\n"
+           "configurator and nimbo-cli find it like a device plugged into USB. Its\n"
+           "configuration memory is kept in FILE (made from the factory defaults when it does\n"
+           "not exist), the firmware it receives in FILE.fw; both are saved whenever the\n"
+           "last program using the device lets go of it. Ctrl+C unplugs it.\n"
+           "\n"
+           "Options:\n"
+           "  --fail OP:N     fail page N of OP (read, write or firmware) with a wrong echo;\n"
+           "                  may be given more than once\n"
+           "  --silent        take every request and never answer\n"
+           "  --unplug OP:N   leave the bus when the request for page N of OP arrives,\n"
+           "                  without answering it, and end\n"
+           "  --uhid PATH     the uhid device node (default /dev/uhid)\n"
+           "  -h, --help      show this text\n"
+           "\n"
+           "/dev/uhid belongs to root: run the emulator with sudo, or give your user access\n"
+           "to it with a udev rule.\n"
+           "\n"
+           "Exit status: 0 after Ctrl+C or --unplug, 1 on an error, 2 on a usage error.\n";
+}
+
+}  // namespace nimbo::emulator

@@ -1,0 +1,34 @@
+// The command line of nimbo-emulator: its parsing and its usage text.
+#pragma once
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/FailureSwitch.h"
+
+namespace nimbo::emulator {
+
+struct EmulatorOptions {
+    bool help = false;
+    std::string file;                      // the configuration memory; firmware in FILE.fw
+    std::string uhidNode = "/dev/uhid";
+    std::vector<FailureSwitch> failures;   // --fail OP:N, as many as given
+    bool silent = false;                   // --silent: take every request, answer none
+    std::optional<FailureSwitch> unplug;   // --unplug OP:N: leave the bus at that request
+};
+
+// A command line that does not fit the usage; what() says what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `args` are the arguments after the program name. Throws UsageError.
+EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args);
+
+std::string_view EmulatorUsageText();
+
+}  // namespace nimbo::emulator
