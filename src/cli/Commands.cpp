@@ -1,0 +1,106 @@
+#include "cli/Commands.h"
+
+#include "cli/ImageFile.h"
+#include "configfile/ConfigFileExport.h"
+#include "configfile/ConfigFileImport.h"
+#include "device/ConfigTransfer.h"
+#include "device/DeviceLink.h"
+#include "fields/FieldSet.h"
+#include "image/Pack.h"
+#include "image/Unpack.h"
+#include "session/Configurator.h"
+
+namespace nimbo::cli {
+
+namespace {
+
+// "Read from file" with IN.cfg, then the validation and packing of Write config.
+bool Pack(const CliArguments& args, CommandContext& c) {
+    MemoryFieldSet fields(c.clock);
+    if (ImportConfigFile(fields, c.dialogs, args.input) != ImportResult::Imported) return false;
+    if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, c.clock);
+    ConfigImage image;
+    if (!PackConfigImage(fields, image, c.dialogs, c.clock)) return false;
+    WriteImageFile(args.output, image);
+    return true;
+}
+
+// The version check and unpacking of Read config, then "Save to file".
+bool Unpack(const CliArguments& args, CommandContext& c) {
+    const ConfigImage image = ReadImageFile(args.input);
+    MemoryFieldSet fields(c.clock);
+    if (!UnpackConfigImage(image, fields, c.dialogs)) return false;
+    ExportConfigFile(fields, args.output);
+    return true;
+}
+
+bool List(CommandContext& c) {
+    const std::vector<std::string> paths = ListDevices(c.device.Backend());
+    for (const std::string& path : paths) c.console.Data(path);
+    if (paths.empty()) c.console.Message(kNimboNotFoundLine);
+    return !paths.empty();
+}
+
+// The firmware version dialog that ends Read config, as the command's result.
+bool Version(CommandContext& c) {
+    DeviceLink link;
+    DeviceLinkCloser closer(link);
+    if (!FindDevice(link, c.device.Backend(), c.console)) return false;
+    c.dialogs.SetMessagesAreData(true);
+    const bool shown = ShowFirmwareVersion(link, c.dialogs);
+    c.dialogs.SetMessagesAreData(false);
+    // The window stays silent here; a script's user deserves a reason for the failure.
+    if (!shown) c.console.Message("The device did not report its firmware version.");
+    return shown;
+}
+
+bool Read(const CliArguments& args, CommandContext& c, Configurator& configurator) {
+    if (!configurator.ReadConfig()) return false;
+    c.dialogs.AnswerNextFileDialog(args.output);
+    return configurator.SaveToFile();
+}
+
+bool Write(const CliArguments& args, CommandContext& c, Configurator& configurator) {
+    c.dialogs.AnswerNextFileDialog(args.input);
+    return configurator.ReadFromFile() && configurator.WriteConfig();
+}
+
+bool Firmware(const CliArguments& args, CommandContext& c, Configurator& configurator) {
+    c.dialogs.AnswerNextFileDialog(args.input);
+    return configurator.UploadFirmware();
+}
+
+bool Run(const CliArguments& args, CommandContext& c) {
+    switch (args.command) {
+    case Command::Pack: return Pack(args, c);
+    case Command::Unpack: return Unpack(args, c);
+    case Command::List: return List(c);
+    case Command::Version: return Version(c);
+    case Command::Read:
+    case Command::Write:
+    case Command::Firmware: break;
+    case Command::Help: return true;
+    }
+    MemoryFieldSet fields(c.clock);
+    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    switch (args.command) {
+    case Command::Read: return Read(args, c, configurator);
+    case Command::Write: return Write(args, c, configurator);
+    default: return Firmware(args, c, configurator);
+    }
+}
+
+}  // namespace
+
+int RunCommand(const CliArguments& args, CommandContext& context) {
+    bool ok = false;
+    const bool noError = RunClickHandler(context.dialogs, [&] { ok = Run(args, context); });
+    // The emulator writes its memory back when the device closes; losing that is a failure.
+    if (auto saveError = context.device.TakeSaveError()) {
+        context.dialogs.Error(*saveError);
+        ok = false;
+    }
+    return noError && ok ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace nimbo::cli

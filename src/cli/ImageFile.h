@@ -1,0 +1,24 @@
+// A configuration image kept in a file of its own, exactly the 2048 bytes of the device.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+#include "image/ConfigImage.h"
+
+namespace nimbo::cli {
+
+// An image file that cannot be read or is no image; what() is the text shown to the user.
+class ImageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws ImageFileError: "Unable to read <path>" when the path is no readable regular file,
+// "<path> is not a configuration image of 2048 bytes" when its size differs.
+ConfigImage ReadImageFile(const std::string& path);
+
+// Replaces the file in one step; on failure the old file stays as it was and
+// FileWriteError ("Unable to write to <path>") is thrown.
+void WriteImageFile(const std::string& path, const ConfigImage& image);
+
+}  // namespace nimbo::cli

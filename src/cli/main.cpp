@@ -1,0 +1,61 @@
+// nimbo-cli: the configurator's operations from the command line, for scripts and for
+// trying the device without the window (see UsageText for the commands).
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/CliArguments.h"
+#include "cli/Commands.h"
+
+namespace {
+
+using namespace nimbo;
+using namespace nimbo::cli;
+
+int UsageFailure(std::string_view what) {
+    std::cerr << "nimbo-cli: " << what << "\n\n" << UsageText();
+    return kExitUsage;
+}
+
+int Main(const std::vector<std::string>& argv) {
+    CliArguments args;
+    std::optional<FailureSwitch> fail;
+    try {
+        args = ParseArguments(argv);
+        if (args.emulatorFail) fail = ParseFailureSwitch(*args.emulatorFail);
+    } catch (const UsageError& e) {
+        return UsageFailure(e.what());
+    } catch (const std::invalid_argument& e) {
+        return UsageFailure(e.what());
+    }
+    if (args.command == Command::Help) {
+        std::cout << UsageText();
+        return kExitSuccess;
+    }
+
+    SystemClock clock;
+    Console console(std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleDialogs dialogs(console);
+    DeviceChoice device(args.emulator, fail, clock);
+    CommandContext context{console, dialogs, device, clock};
+    const int status = RunCommand(args, context);
+    console.Finish();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "nimbo-cli: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "nimbo-cli: unexpected error\n";
+    }
+    return kExitFailed;
+}

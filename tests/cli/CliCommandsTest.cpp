@@ -1,0 +1,318 @@
+// nimbo-cli as a user runs it: a separate process against an emulated device kept in a
+// file of a temporary folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "configfile/ConfigFileImport.h"
+#include "device/EmulatedHidBackend.h"
+#include "fields/FieldSet.h"
+#include "support/ScriptedDialogs.h"
+
+namespace nimbo::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFound = "Nimbo found, vid: Vid_0483, pid: A049\n";
+
+// Settings that differ from the factory defaults almost everywhere, and that a trip
+// through the device gives back unchanged (a callsign of six capitals, an upper-case
+// APRS-IS user).
+const std::string kSettings =
+    "[!WARNING]\nApplication=Nimbo Configurator\nVersion=v1.09\n"
+    "[Device]\nWeather_stationtype=7\nLatitude=4916.45N\nLongitude=12311.12W\n"
+    "[Beacons]\nBeacon1_dest=0\nBeacon1_txrate_aprsis=30\nBeacon1_msg=Hello from the test ~\n"
+    "Beacon4_txrate_aprsis=1440\nBeacon8_msg=@<date>z<lat>/<long>-eight\n"
+    "[Network]\nIpaddr0=10\nIpaddr3=77\nIpmask3=128\nIpdns2=9\n"
+    "[APRS-IS]\nAprsis2_servername=second.example\nAprsis2_port=10152\nAprsis_user=SP9ABC\nAprsis_pass=12345\n"
+    "[APRSISWeather]\nEnable=1\nCallsign=SP9ABC\nSSID=13\nWeather_txrate_aprsis=15\nWeather_comment=On the roof\n"
+    "[RTC]\nNtp_enable=0\nNtp_servername=time.example\n"
+    "[Telnet]\nTelnet_user=root\nTelnet_pass=secret\nTelnet_port=2323\n"
+    "[Debug]\nDebug_dns=0\n"
+    "[WeatherUnderground]\nEnable=1\nStationID=IWARSZAW99\nPassword=pw\nSendmethod=1\nNormal_rate=240\nRapidfire_rate=17\n";
+
+const FixedClock kClock({2026, 1, 2, 3, 4, 5}, 1'767'323'045);
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("nimbo-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Put(const std::string& name, const std::string& content) const {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
+
+    // Against the emulated device in "device.bin".
+    CliRun Cli(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--emulator", Path("device.bin")});
+        return RunCli(args, dir_.string());
+    }
+    CliRun CliWithoutDevice(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
+
+    // Every setting a configuration file carries, as "name=value", read the way the
+    // window reads the file.
+    std::vector<std::string> Settings(const std::string& name) const {
+        MemoryFieldSet fields(kClock);
+        nimbo::test::ScriptedDialogs dialogs;
+        EXPECT_EQ(ImportConfigFile(fields, dialogs, Path(name)), ImportResult::Imported) << name;
+        return Settings(fields);
+    }
+    static std::vector<std::string> Settings(const FieldSet& fields) {
+        std::vector<std::string> settings;
+        for (const FieldDef& def : kFieldTable) {
+            if (IsClockField(def.id)) continue;
+            const std::string value = def.kind == FieldKind::Choice     ? std::to_string(fields.ItemIndex(def.id))
+                                      : def.kind == FieldKind::CheckBox ? std::to_string(fields.Checked(def.id))
+                                                                        : fields.Text(def.id);
+            settings.push_back(std::string(def.name) + "=" + value);
+        }
+        return settings;
+    }
+
+    fs::path dir_;
+};
+
+std::string PageLines(const char* text, int first, int last, int total) {
+    std::string lines;
+    for (int n = first; n <= last; ++n) lines += text + std::to_string(n) + "/" + std::to_string(total) + "\n";
+    return lines;
+}
+
+TEST_F(CliTest, WriteThenReadGivesBackTheFileSettings) {
+    Put("in.cfg", kSettings);
+    const CliRun write = Cli({"write", Path("in.cfg")});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.err, std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+    EXPECT_EQ(write.out, "");
+
+    const CliRun read = Cli({"read", "-o", Path("out.cfg")});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, std::string(kFound) + PageLines("Page read: ", 1, 64, 64) + "Eeprom read success.\n" +
+                            std::string(kFound) + "Firmware version: 1.09\n");
+    EXPECT_EQ(Settings("out.cfg"), Settings("in.cfg"));
+    EXPECT_NE(Settings("out.cfg"), Settings(MemoryFieldSet(kClock)));  // not the factory defaults
+}
+
+// A page that fails ends the transfer with its error line and exit status 1; a read
+// then leaves its output file alone.
+TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
+    Put("in.cfg", kSettings);
+    Put("fw.bin", std::string(100, 'F'));
+    struct Case {
+        std::vector<std::string> args;
+        std::string expectedEnd;
+    };
+    const Case cases[] = {
+        {{"--emulator-fail", "read:10", "read", "-o", Path("out.cfg")},
+         PageLines("Page read: ", 1, 9, 64) + "Page read error: 10/64\n"},
+        {{"--emulator-fail", "write:3", "write", Path("in.cfg")},
+         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n"},
+        {{"--emulator-fail", "firmware:2", "firmware", Path("fw.bin")},
+         std::string(kFound) + "Page written: 1/4\nPage write error: 2/4\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_NE(run.err.find(c.expectedEnd), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(Exists("out.cfg"));
+
+    Put("out.cfg", "[Mine]\nKeep=1\n");
+    EXPECT_EQ(Cli({"--emulator-fail", "read:1", "read", "-o", Path("out.cfg")}).status, 1);
+    EXPECT_EQ(Get("out.cfg"), "[Mine]\nKeep=1\n");
+}
+
+TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
+    std::string firmware;
+    for (int i = 0; i < 100; ++i) firmware += static_cast<char>(i + 1);
+    Put("fw.bin", firmware);
+    const CliRun run = Cli({"firmware", Path("fw.bin")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, std::string(kFound) + PageLines("Page written: ", 1, 4, 4) + "Firmware upgrade success\n");
+    EXPECT_EQ(Get("device.bin.fw"), firmware + std::string(28, '\0'));
+
+    Put("big.bin", std::string(54273, 'B'));
+    const CliRun tooLong = Cli({"firmware", Path("big.bin")});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(tooLong.err, std::string(kFound) + "File to long.: Firmware file error.\n");
+
+    const CliRun missing = Cli({"firmware", Path("missing.bin")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, std::string(kFound) + "File open error: File open error.\n");
+    EXPECT_EQ(Get("device.bin.fw"), firmware + std::string(28, '\0'));
+}
+
+TEST_F(CliTest, VersionAndListPrintTheirDataOnStandardOutput) {
+    const CliRun version = Cli({"version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "Firmware version: 1.09\n");
+    EXPECT_EQ(version.err, kFound);
+
+    const CliRun list = Cli({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, std::string(EmulatedHidBackend::kDevicePath) + "\n");
+    EXPECT_EQ(list.err, "");
+}
+
+TEST_F(CliTest, PackThenUnpackGivesBackTheFileSettings) {
+    Put("in.cfg", kSettings);
+    const CliRun pack = CliWithoutDevice({"pack", Path("in.cfg"), "-o", Path("image.bin")});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.err + pack.out, "");
+    const std::string image = Get("image.bin");
+    ASSERT_EQ(image.size(), 2048u);
+    EXPECT_EQ(image.substr(4, 6), std::string("v1.09\0", 6));
+    EXPECT_EQ(image.substr(1124, 3), "END");
+
+    const CliRun unpack = CliWithoutDevice({"unpack", Path("image.bin"), "-o", Path("out.cfg")});
+    EXPECT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.err + unpack.out, "");
+    EXPECT_EQ(Settings("out.cfg"), Settings("in.cfg"));
+    EXPECT_FALSE(Exists("device.bin"));
+}
+
+// Each refusal prints exactly what its dialog shows and leaves OUT as it was.
+TEST_F(CliTest, RefusedPackAndUnpackPrintTheTextAndWriteNothing) {
+    std::string v108 = std::string(2048, '\0');
+    v108.replace(4, 5, "v1.08");
+    Put("v108.bin", v108);
+    Put("zero.bin", std::string(2048, '\0'));
+    Put("short.bin", std::string(100, '\0'));
+    std::string badCallsign = kSettings;
+    badCallsign.replace(badCallsign.find("Callsign=SP9ABC"), 15, "Callsign=");
+    Put("empty-callsign.cfg", badCallsign);
+    std::string badSsid = kSettings;
+    badSsid.replace(badSsid.find("SSID=13"), 7, "SSID=7a");
+    Put("bad-ssid.cfg", badSsid);
+    std::string otherApp = kSettings;
+    otherApp.replace(otherApp.find("Nimbo Configurator"), 18, "nimbo configurator");
+    Put("other-app.cfg", otherApp);
+
+    const std::string notConfig = std::string(kNotConfigFileMessage) + "\n";
+    struct Case {
+        const char* command;
+        const char* in;
+        std::string expectedErr;
+    };
+    const Case cases[] = {
+        {"pack", "empty-callsign.cfg", "Callsign - too short (ex. NOCALL-4).\n"},
+        {"pack", "bad-ssid.cfg", "'7a' is not a valid integer value.\n"},
+        {"pack", "other-app.cfg", notConfig},
+        {"pack", "missing.cfg", notConfig},
+        {"unpack", "v108.bin", "Uncompatible configuration version:\nDevice: v1.08\nConfigurator: v1.09\n"},
+        {"unpack", "zero.bin",
+         "Uncompatible configuration version:\nDevice: unknown, config version control started in v1.08\n"
+         "Configurator: v1.09\n"},
+        {"unpack", "short.bin", Path("short.bin") + " is not a configuration image of 2048 bytes.\n"},
+        {"unpack", "missing.bin", "Unable to read " + Path("missing.bin") + ".\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = CliWithoutDevice({c.command, Path(c.in), "-o", Path("out")});
+        EXPECT_EQ(run.status, 1) << c.in;
+        EXPECT_EQ(run.err, c.expectedErr) << c.in;
+        EXPECT_EQ(run.out, "") << c.in;
+        EXPECT_FALSE(Exists("out")) << c.in;
+    }
+
+    Put("out", "mine");
+    EXPECT_EQ(CliWithoutDevice({"pack", Path("bad-ssid.cfg"), "-o", Path("out")}).status, 1);
+    EXPECT_EQ(CliWithoutDevice({"unpack", Path("v108.bin"), "-o", Path("out")}).status, 1);
+    EXPECT_EQ(Get("out"), "mine");
+}
+
+TEST_F(CliTest, AnotherFileVersionIsWarnedAboutAndPacked) {
+    std::string v108 = kSettings;
+    v108.replace(v108.find("Version=v1.09"), 13, "Version=v1.08");
+    Put("v108.cfg", v108);
+    const CliRun run = CliWithoutDevice({"pack", Path("v108.cfg"), "-o", Path("out.bin")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, std::string(kVersionWarningMessage) + "\n");
+    EXPECT_EQ(Get("out.bin").size(), 2048u);
+}
+
+// A write that does not get past the file or the checks never touches the device.
+TEST_F(CliTest, RefusedWriteLeavesTheDeviceAlone) {
+    ASSERT_EQ(Cli({"version"}).status, 0);  // creates device.bin from the defaults
+    const std::string before = Get("device.bin");
+    std::string badRate = kSettings;
+    badRate.replace(badRate.find("Beacon4_txrate_aprsis=1440"), 26, "Beacon4_txrate_aprsis=1441");
+    Put("bad-rate.cfg", badRate);
+    Put("other-app.cfg", "[!WARNING]\nApplication=Other\n");
+
+    const CliRun rate = Cli({"write", Path("bad-rate.cfg")});
+    EXPECT_EQ(rate.status, 1);
+    EXPECT_EQ(rate.err, "Beacon 4 tx rate (APRSIS) range error (5 - 1440).\n");
+    const CliRun refused = Cli({"write", Path("other-app.cfg")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, std::string(kNotConfigFileMessage) + "\n");
+    EXPECT_EQ(Get("device.bin"), before);
+}
+
+TEST_F(CliTest, AnEmulatorFileThatIsNoImageIsLeftAlone) {
+    Put("device.bin", "not an image");
+    const CliRun run = Cli({"version"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("device.bin"), std::string::npos) << run.err;
+    EXPECT_EQ(Get("device.bin"), "not an image");
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"pack", Path("in.cfg")},
+        {"read"},
+        {"list", "extra"},
+        {"--emulator-fail", "read:1", "read", "-o", Path("x.cfg")},
+        {"--emulator", Path("device.bin"), "--emulator-fail", "erase:1", "version"},
+        {"--emulator", Path("device.bin"), "--emulator-fail", "read:0", "read", "-o", Path("x.cfg")},
+        {"--emulator", Path("device.bin"), "--emulator-fail", "read:65", "read", "-o", Path("x.cfg")},
+    };
+    for (const auto& args : cases) {
+        const CliRun run = CliWithoutDevice(args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_EQ(run.err.rfind("nimbo-cli: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: nimbo-cli"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(Exists("device.bin"));
+    EXPECT_FALSE(Exists("x.cfg"));
+
+    const CliRun help = CliWithoutDevice({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: nimbo-cli", 0), 0u);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(CliTest, OnATerminalPagesShowAsAProgressBar) {
+    Put("in.cfg", kSettings);
+    const CliRun run =
+        RunCliOnTerminal({"--emulator", Path("device.bin"), "write", Path("in.cfg")}, dir_.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The terminal turns each line end into CR LF.
+    EXPECT_EQ(run.err.find("Page written: 5/64\r\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("] Page written: 64/64"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\r\nEeprom write success\r\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("Nimbo found, vid: Vid_0483, pid: A049\r\n", 0), 0u) << run.err;
+}
+
+}  // namespace
+}  // namespace nimbo::cli::test
