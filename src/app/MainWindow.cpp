@@ -1,0 +1,141 @@
+#include "app/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "app/BusyGuard.h"
+#include "app/HelpWindow.h"
+#include "app/PageLayouts.h"
+#include "app/QtDialogs.h"
+#include "app/QtText.h"
+#include "image/ConfigImage.h"
+
+namespace nimbo {
+
+namespace {
+
+// The client area the window was designed at; it grows when the font needs more room.
+constexpr QSize kDesignedSize(529, 436);
+constexpr int kLogLines = 5;
+
+QPushButton* MakeButton(const char* name, const char* caption) {
+    auto* button = new QPushButton(QLatin1String(caption));
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* ButtonGroup(const char* title, std::initializer_list<QPushButton*> buttons) {
+    auto* group = new QGroupBox(QLatin1String(title));
+    auto* row = new QHBoxLayout(group);
+    for (QPushButton* button : buttons) row->addWidget(button);
+    return group;
+}
+
+}  // namespace
+
+TForm1::TForm1(const Clock& clock, Dialogs* dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      clock_(clock),
+      ownDialogs_(dialogs == nullptr ? std::make_unique<QtDialogs>(this) : nullptr),
+      dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
+      fields_(*this, clock),
+      memo_(new QPlainTextEdit(this)),
+      progress_(new QProgressBar(this)),
+      log_(*memo_, *progress_) {
+    setObjectName(QStringLiteral("Form1"));
+
+    auto* readConfig = MakeButton("Button4", "Read config");
+    auto* writeConfig = MakeButton("Button5", "Write config");
+    auto* uploadFirmware = MakeButton("Button3", "Upload firmware");
+    auto* saveToFile = MakeButton("Button1", "Save to file");
+    auto* readFromFile = MakeButton("Button2", "Read from file");
+    auto* specialStrings = MakeButton("Button11", "Special strings");
+    connect(specialStrings, &QPushButton::clicked, this, [this] { RunClick([this] { Button11Click(); }); });
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(ButtonGroup("Connection:", {readConfig, writeConfig, uploadFirmware}));
+    strip->addStretch(1);
+    strip->addWidget(ButtonGroup("Configuration import/export:", {saveToFile, readFromFile}));
+
+    std::vector<QWidget*> tabOrder = {readConfig, writeConfig, uploadFirmware, saveToFile, readFromFile};
+    pages_ = new QTabWidget;
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab stays in view: the window is made wide enough for the whole tab row.
+    pages_->setUsesScrollButtons(false);
+    tabOrder.push_back(pages_);
+    for (const PageDef& def : kPages) {
+        BuiltPage built = BuildPage(def.page, fields_, *specialStrings);
+        built.page->setObjectName(FromLatin1(def.control));
+        pages_->addTab(built.page, FromLatin1(def.caption));
+        tabOrder.insert(tabOrder.end(), built.tabOrder.begin(), built.tabOrder.end());
+    }
+    pages_->setCurrentIndex(0);
+
+    memo_->setObjectName(QStringLiteral("Memo1"));
+    memo_->setReadOnly(true);
+    memo_->setUndoRedoEnabled(false);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setAccessibleName(QStringLiteral("Log"));
+    const int frame = memo_->frameWidth() * 2 + static_cast<int>(memo_->document()->documentMargin()) * 2;
+    memo_->setFixedHeight(memo_->fontMetrics().lineSpacing() * kLogLines + frame);
+    tabOrder.push_back(memo_);
+
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setTextVisible(false);
+    progress_->setAccessibleName(QStringLiteral("Progress"));
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 4,
+                             style()->pixelMetric(QStyle::PM_LayoutRightMargin), 4);
+    body->addLayout(strip);
+    body->addWidget(pages_, 1);
+    body->addWidget(memo_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addLayout(body, 1);
+    outer->addWidget(progress_);
+
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    help_ = new TForm2(this);
+
+    setWindowTitle(FromLatin1(kApplicationTitle) + QLatin1Char(' ') + FromLatin1(CONFIG_VERSION));
+    setFixedSize(sizeHint().expandedTo(kDesignedSize));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::RunClick(const std::function<void()>& handler) {
+    BusyGuard guard(*this);
+    busy_ = true;
+    RunClickHandler(*dialogs_, handler);
+    busy_ = false;
+}
+
+void TForm1::Button11Click() { help_->exec(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+}  // namespace nimbo

@@ -1,0 +1,54 @@
+// TForm1: the main window with the field set, the six buttons, the log and the progress bar.
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/WidgetFieldSet.h"
+#include "app/WidgetOperationLog.h"
+#include "seams/Clock.h"
+#include "seams/Dialogs.h"
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace nimbo {
+
+class TForm2;
+
+class TForm1 final : public QWidget {
+public:
+    // `dialogs` shows every box and file choice; null: the window's own Qt dialogs.
+    TForm1(const Clock& clock, Dialogs* dialogs = nullptr);
+    ~TForm1() override;
+
+    WidgetFieldSet& Fields() { return fields_; }
+    WidgetOperationLog& Log() { return log_; }
+    Dialogs& Boxes() { return *dialogs_; }
+    TForm2& HelpWindow() { return *help_; }
+
+    // Runs a click handler: the window takes no input and cannot be closed meanwhile, and
+    // an error that escapes the handler is shown in the error box.
+    void RunClick(const std::function<void()>& handler);
+
+    void Button11Click();  // "Special strings": the help window, modally
+
+private:
+    void closeEvent(QCloseEvent* event) override;
+    QWidget* BuildButtonStrip();
+
+    const Clock& clock_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_;
+    WidgetFieldSet fields_;
+    QPlainTextEdit* memo_;
+    QProgressBar* progress_;
+    WidgetOperationLog log_;
+    QTabWidget* pages_ = nullptr;
+    TForm2* help_ = nullptr;
+    bool busy_ = false;
+};
+
+}  // namespace nimbo
