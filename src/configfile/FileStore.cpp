@@ -111,7 +111,9 @@ void ReplaceFile(const std::string& path, const std::string& content) {
 
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tempName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Named after the target so a leftover after a crash explains itself; shortened so
+    // that the suffix never pushes a long name over the file system's limit.
+    std::string tempName = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
     Descriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
     if (fd.get() < 0) throw FileWriteError(path);
 

@@ -6,6 +6,8 @@ namespace nimbo {
 
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -68,6 +70,10 @@ ProfileFile::Line ProfileFile::Classify(std::string text) {
 
 ProfileFile ProfileFile::Parse(std::string_view content) {
     ProfileFile file;
+    if (content.starts_with(kUtf8Bom)) {
+        file.byteOrderMark_ = true;
+        content.remove_prefix(kUtf8Bom.size());
+    }
     while (!content.empty()) {
         const std::size_t lf = content.find('\n');
         std::string_view text = content.substr(0, lf);
@@ -129,7 +135,7 @@ void ProfileFile::SetValue(std::string_view section, std::string_view key, std::
 }
 
 std::string ProfileFile::Serialize() const {
-    std::string out;
+    std::string out(byteOrderMark_ ? kUtf8Bom : std::string_view{});
     for (const Line& line : lines_) {
         out += line.text;
         out += "\r\n";

@@ -16,7 +16,8 @@ class ProfileFile {
 public:
     ProfileFile() = default;
 
-    // Accepts LF and CR LF line ends. Lines that are neither a "[section]" header nor a
+    // Accepts LF and CR LF line ends, and a leading UTF-8 byte-order mark as editors
+    // write it (kept when the file is written back). Lines that are neither a "[section]" header nor a
     // "key=value" line (comments starting with ';', blank lines, anything else) are kept.
     static ProfileFile Parse(std::string_view content);
 
@@ -48,6 +49,7 @@ private:
     std::size_t SectionEnd(std::size_t header) const;
 
     std::vector<Line> lines_;
+    bool byteOrderMark_ = false;
 };
 
 }  // namespace nimbo

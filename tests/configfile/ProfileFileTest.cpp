@@ -91,8 +91,14 @@ TEST(ProfileFile, WritesKeysInPlaceAfterTheLastKeyOrInANewSection) {
 }
 
 TEST(ProfileFile, AnUntouchedCrLfFileSerializesToTheSameBytes) {
-    const std::string content = "; c\r\n[S]\r\n  odd  =  spacing  \r\nline\r\n\r\n[T]\r\nk=v\r\n";
-    EXPECT_EQ(ProfileFile::Parse(content).Serialize(), content);
+    for (const std::string content : {"; c\r\n[S]\r\n  odd  =  spacing  \r\nline\r\n\r\n[T]\r\nk=v\r\n",
+                                      "\xEF\xBB\xBF[S]\r\nk=v\r\n"}) {
+        EXPECT_EQ(ProfileFile::Parse(content).Serialize(), content);
+    }
+}
+
+TEST(ProfileFile, AByteOrderMarkFromAnEditorDoesNotHideTheFirstSection) {
+    EXPECT_EQ(ProfileFile::Parse("\xEF\xBB\xBF[!WARNING]\r\nApplication=x\r\n").Value("!WARNING", "Application"), "x");
 }
 
 TEST(ProfileFile, AValueWrittenIsTheValueReadBack) {
