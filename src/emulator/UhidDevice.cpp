@@ -18,32 +18,29 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
-UhidDevice::UhidDevice(const std::string& node, const UhidIdentity& identity) {
+UhidDevice::UhidDevice(const std::string& node) : node_(node) {
     fd_ = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         throw std::runtime_error("Cannot open " + node + ": " + ErrnoText() +
                                  " (the virtual device needs read and write access to it)");
     }
+}
+
+void UhidDevice::Create(const UhidIdentity& identity) {
     uhid_event ev{};
     ev.type = UHID_CREATE2;
     auto& req = ev.u.create2;
     const std::size_t nameLength = std::min(identity.name.size(), sizeof req.name - 1);
     std::copy_n(identity.name.begin(), nameLength, req.name);
     if (identity.reportDescriptor.size() > sizeof req.rd_data) {
-        ::close(fd_);
-        throw std::runtime_error("The report descriptor is too long for " + node + ".");
+        throw std::runtime_error("The report descriptor is too long for " + node_ + ".");
     }
     std::copy(identity.reportDescriptor.begin(), identity.reportDescriptor.end(), req.rd_data);
     req.rd_size = static_cast<std::uint16_t>(identity.reportDescriptor.size());
     req.bus = 0x03;  // BUS_USB: host programs see it like a device on a USB port
     req.vendor = identity.vendor;
     req.product = identity.product;
-    try {
-        Write(&ev, sizeof ev);
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+    Write(&ev, sizeof ev);
     created_ = true;
 }
 

@@ -31,12 +31,16 @@ struct UhidEvent {
 
 class UhidDevice {
 public:
-    // Opens `node` and creates the device; throws std::runtime_error with a message
-    // fit for the user when that is not possible.
-    UhidDevice(const std::string& node, const UhidIdentity& identity);
+    // Opens `node`; throws std::runtime_error with a message fit for the user when that
+    // is not possible. The device appears only with Create, so a program may give up
+    // its privileges in between: access to the node is checked at opening only.
+    explicit UhidDevice(const std::string& node);
     ~UhidDevice();
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;
+
+    // Puts the device on the bus. Throws std::runtime_error on failure.
+    void Create(const UhidIdentity& identity);
 
     // The descriptor to wait on together with other descriptors (poll).
     int Fd() const { return fd_; }
@@ -54,6 +58,7 @@ public:
 private:
     void Write(const void* event, std::size_t size);
 
+    std::string node_;
     int fd_ = -1;
     bool created_ = false;
 };

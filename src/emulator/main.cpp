@@ -13,6 +13,7 @@
 #include "emulator/EmulatorOptions.h"
 #include "emulator/HostReports.h"
 #include "emulator/NimboDescriptor.h"
+#include "emulator/Privileges.h"
 #include "emulator/SignalWatch.h"
 #include "emulator/UhidDevice.h"
 #include "seams/Clock.h"
@@ -60,14 +61,17 @@ private:
 };
 
 int Serve(const EmulatorOptions& options) {
+    SignalWatch signals;
+    UhidDevice device(options.uhidNode);
+    if (auto who = DropSudoPrivileges()) Say(*who);
+
     SystemClock clock;
     FileEmulator memory(options.file, clock);
     for (const FailureSwitch& fail : options.failures) memory.Fail(fail);
     HostReports reports(memory.Device(), {options.silent, options.unplug});
     HostSession session(memory);
 
-    SignalWatch signals;
-    UhidDevice device(options.uhidNode, {kDeviceName, kVendorId, kProductId, kReportDescriptor});
+    device.Create({kDeviceName, kVendorId, kProductId, kReportDescriptor});
     Say("a virtual Nimbo (USB 0483:A049) is on the HID bus; its memory is kept in " + memory.File().string() +
         " and " + memory.FirmwareFile().string() + ". Ctrl+C unplugs it.");
 

@@ -13,7 +13,8 @@
 int main() {
     using namespace nimbo::emulator;
     try {
-        UhidDevice device("/dev/uhid", {kDeviceName, kVendorId, kProductId, kReportDescriptor});
+        UhidDevice device("/dev/uhid");
+        device.Create({kDeviceName, kVendorId, kProductId, kReportDescriptor});
         std::fprintf(stderr, "probe: device created\n");
         for (;;) {
             pollfd pfd{device.Fd(), POLLIN, 0};
