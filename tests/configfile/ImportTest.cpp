@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -219,6 +220,8 @@ TEST_F(Import, AnythingButANimboConfigurationFileIsRefusedWithNoFieldChanged) {
     std::filesystem::resize_file(big, kMaxProfileFileSize + 1);
     const std::string nul = folder.File("binary.cfg");
     WriteBytes(nul, kMarker + std::string("\0\x01\x02", 3));
+    const std::string fifo = folder.File("fifo.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it must not wait for a writer
     const std::string bad = "[Device]\r\nLatitude=1111.11S\r\n";
     const std::pair<const char*, std::string> texts[] = {
         {"no marker", bad},
@@ -229,7 +232,7 @@ TEST_F(Import, AnythingButANimboConfigurationFileIsRefusedWithNoFieldChanged) {
     };
     std::vector<std::pair<std::string, std::string>> paths = {
         {"missing file", folder.File("missing.cfg")}, {"folder", folder.path().string()}, {"over 1 MiB", big},
-        {"NUL bytes", nul}};
+        {"NUL bytes", nul}, {"FIFO", fifo}};
     for (const auto& [what, text] : texts) {
         const std::string path = folder.File(std::string(what) + ".cfg");
         WriteBytes(path, text);
