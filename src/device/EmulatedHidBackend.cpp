@@ -65,13 +65,33 @@ std::unique_ptr<HidHandle> EmulatedHidBackend::Open(const std::string& path, Hid
     return std::make_unique<Handle>(*this, access);
 }
 
+void EmulatedHidBackend::SetReportTime(std::chrono::nanoseconds perReport) {
+    reportTime_ = perReport;
+    busOrigin_ = std::chrono::steady_clock::now();
+    lastRequestFrame_ = busOrigin_;
+    lastReplyFrame_ = busOrigin_;
+}
+
+EmulatedHidBackend::TimePoint EmulatedHidBackend::FrameEndAfter(TimePoint t) const {
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(reportTime_);
+    const auto framesDone = t < busOrigin_ ? 0 : (t - busOrigin_) / frame;
+    return busOrigin_ + (framesDone + 1) * frame;
+}
+
 int EmulatedHidBackend::Send(const HidReport& report) {
-    using std::chrono::steady_clock;
-    if (reportTime_.count() > 0) WaitUntil(steady_clock::now() + reportTime_);
+    const bool timed = reportTime_.count() > 0;
+    if (timed) {
+        lastRequestFrame_ = std::max(FrameEndAfter(std::chrono::steady_clock::now()), FrameEndAfter(lastRequestFrame_));
+        WaitUntil(lastRequestFrame_);
+    }
     std::array<std::uint8_t, kDeviceReportSize> request{};
     std::copy(report.begin() + 1, report.end(), request.begin());
     if (auto reply = device_.Answer(request)) {
-        const auto readyAt = reportTime_.count() > 0 ? steady_clock::now() + reportTime_ : steady_clock::time_point{};
+        TimePoint readyAt{};
+        if (timed) {
+            lastReplyFrame_ = std::max(FrameEndAfter(lastRequestFrame_), FrameEndAfter(lastReplyFrame_));
+            readyAt = lastReplyFrame_;
+        }
         replies_.push_back({*reply, readyAt});
     }
     return static_cast<int>(kHidReportSize);

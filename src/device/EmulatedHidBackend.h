@@ -27,8 +27,10 @@ public:
     // A second matching device listed after the first; it answers from the same memory.
     void SetSecondMatchingDevice(bool present) { second_ = present; }
     void RefuseOpen(HidAccess access, bool refuse = true);
-    // Each report takes this long on the bus, requests and replies alike.
-    void SetReportTime(std::chrono::nanoseconds perReport) { reportTime_ = perReport; }
+    // Reports move on a bus of frames this long, one request and one reply per frame at
+    // most, as on a USB interrupt endpoint: a request goes out at the end of the frame
+    // it was written in, its reply comes in at the end of the next one. Zero: at once.
+    void SetReportTime(std::chrono::nanoseconds perReport);
     // Runs whenever the last open handle closes; must not throw.
     void SetOnAllClosed(std::function<void()> callback) { onAllClosed_ = std::move(callback); }
 
@@ -40,11 +42,13 @@ public:
 
 private:
     class Handle;
+    using TimePoint = std::chrono::steady_clock::time_point;
     struct Pending {
         DeviceReply reply;
-        std::chrono::steady_clock::time_point readyAt;
+        TimePoint readyAt;
     };
 
+    TimePoint FrameEndAfter(TimePoint t) const;
     int Send(const HidReport& report);
     int Receive(HidReport& report, std::chrono::milliseconds timeout);
     void Closed();
@@ -56,6 +60,9 @@ private:
     bool refuseWrite_ = false;
     bool refuseRead_ = false;
     std::chrono::nanoseconds reportTime_{0};
+    TimePoint busOrigin_{};
+    TimePoint lastRequestFrame_{};
+    TimePoint lastReplyFrame_{};
     std::function<void()> onAllClosed_;
     int openHandles_ = 0;
     std::map<std::string, int> opens_;
