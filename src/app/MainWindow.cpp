@@ -87,6 +87,7 @@ TForm1::TForm1(const Clock& clock, Dialogs* dialogs)
     memo_->setReadOnly(true);
     memo_->setUndoRedoEnabled(false);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo_->setAccessibleName(QStringLiteral("Log"));
     const int frame = memo_->frameWidth() * 2 + static_cast<int>(memo_->document()->documentMargin()) * 2;
     memo_->setFixedHeight(memo_->fontMetrics().lineSpacing() * kLogLines + frame);

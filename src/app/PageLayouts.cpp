@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/QtText.h"
 #include "app/WidgetFieldSet.h"
@@ -19,9 +20,10 @@ namespace {
 
 using enum FieldId;
 
-// Edit fields up to this length are sized to their text; longer ones share the row's room.
+// Edit fields up to this length get exactly their room; longer ones at least the room of
+// their text (up to a cap) and more where a grid column stretches.
 constexpr int kShortField = 9;
-constexpr int kLongFieldShownChars = 28;
+constexpr int kLongFieldShownChars = 40;
 
 class PageBuilder {
 public:
@@ -56,7 +58,7 @@ public:
     void Row(QGridLayout& grid, int row, std::initializer_list<FieldId> ids) {
         auto* line = new QHBoxLayout;
         for (FieldId id : ids) line->addWidget(Place(id));
-        if (std::all_of(ids.begin(), ids.end(), [this](FieldId id) { return IsShort(id); })) line->addStretch(1);
+        line->addStretch(1);
         grid.addWidget(LabelOf(*ids.begin()), row, 0);
         grid.addLayout(line, row, 1);
     }
@@ -74,8 +76,6 @@ public:
     }
 
 private:
-    static bool IsShort(FieldId id) { return !IsEdit(id) || Field(id).maxLength <= kShortField; }
-
     static void SizeEdit(QLineEdit& edit, int maxLength) {
         const QFontMetrics metrics = edit.fontMetrics();
         const int frame = 2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
@@ -99,15 +99,14 @@ QGridLayout* FormGrid(QBoxLayout& column) {
 
 void DeviceSettings(PageBuilder& b) {
     QVBoxLayout* column = b.Column();
-    QGridLayout* top = FormGrid(*column);
-    b.Row(*top, 0, {Weather_stationtype});
-    b.Row(*top, 1, {Latitude});
-    b.Row(*top, 2, {Longitude});
-    column->addSpacing(top->verticalSpacing() * 3);
-    QGridLayout* addresses = FormGrid(*column);
-    int row = 0;
+    QGridLayout* grid = FormGrid(*column);
+    b.Row(*grid, 0, {Weather_stationtype});
+    b.Row(*grid, 1, {Latitude});
+    b.Row(*grid, 2, {Longitude});
+    grid->setRowMinimumHeight(3, grid->verticalSpacing() * 3);
+    int row = 4;
     for (FieldId (*octet)(int) : {&Ipaddr, &Ipmask, &Ipgate, &Ipdns}) {
-        b.Row(*addresses, row++, {octet(0), octet(1), octet(2), octet(3)});
+        b.Row(*grid, row++, {octet(0), octet(1), octet(2), octet(3)});
     }
     column->addStretch(1);
 }
