@@ -1,6 +1,12 @@
 #include "device/HidapiBackend.h"
 
 #include <hidapi.h>
+#if defined(__APPLE__) && defined(HID_API_MAKE_VERSION)
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 12, 0)
+#include <hidapi_darwin.h>
+#define NIMBO_HIDAPI_SHARED_OPEN 1
+#endif
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -43,6 +49,10 @@ private:
 
 HidapiBackend::HidapiBackend() {
     if (hid_init() != 0) throw std::runtime_error("The HID library could not be started");
+#ifdef NIMBO_HIDAPI_SHARED_OPEN
+    // The device is opened twice, and other programs may use it too.
+    hid_darwin_set_open_exclusive(0);
+#endif
 }
 
 HidapiBackend::~HidapiBackend() { hid_exit(); }
