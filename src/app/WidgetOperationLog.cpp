@@ -4,56 +4,76 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/QtText.h"
 
 namespace nimbo {
 
 namespace {
-constexpr qint64 kPaintIntervalMs = 16;
+// At most about 60 paints a second, and fewer where painting is slow: the time until the
+// next paint is at least this many times what the last one took, so painting never takes
+// more than a few percent of a transfer.
+constexpr qint64 kPaintIntervalNs = 16'000'000;
+constexpr qint64 kPaintShare = 25;
 }
 
-WidgetOperationLog::WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar) : memo_(memo), bar_(bar) {
-    ShowProgress();
+WidgetOperationLog::WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar)
+    : memo_(memo), bar_(bar), nextPaintNs_(kPaintIntervalNs) {
+    Show();
 }
 
 void WidgetOperationLog::AddLogLine(std::string_view line) {
-    memo_.appendPlainText(FromMessage(line));
-    memo_.verticalScrollBar()->setValue(memo_.verticalScrollBar()->maximum());
-    LetWindowPaint();
+    pending_.append(FromMessage(line));
+    Changed();
 }
 
 void WidgetOperationLog::BeginProgress(int steps) {
     position_ = 0;
     min_ = 0;
     max_ = steps;
-    ShowProgress();
-    LetWindowPaint();
+    Changed();
 }
 
 void WidgetOperationLog::StepProgress() {
     ++position_;
-    ShowProgress();
-    LetWindowPaint();
+    Changed();
 }
 
 void WidgetOperationLog::ResetProgress() {
     position_ = 0;
-    ShowProgress();
-    LetWindowPaint();
+    Changed();
 }
 
-void WidgetOperationLog::ShowProgress() {
+void WidgetOperationLog::Changed() {
+    if (!showPosted_) {
+        // The first change since the event loop last ran: the window is up to date, so the
+        // interval starts now, and the widgets catch up once the loop runs again.
+        showPosted_ = true;
+        QMetaObject::invokeMethod(&memo_, [this] { Show(); }, Qt::QueuedConnection);
+        sincePaint_.start();
+        return;
+    }
+    if (sincePaint_.nsecsElapsed() < nextPaintNs_) return;
+    QElapsedTimer paint;
+    paint.start();
+    Show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    nextPaintNs_ = std::max(kPaintIntervalNs, kPaintShare * paint.nsecsElapsed());
+    sincePaint_.start();
+}
+
+void WidgetOperationLog::Show() {
+    showPosted_ = false;
+    if (!pending_.isEmpty()) {
+        memo_.appendPlainText(pending_.join(QLatin1Char('\n')));
+        pending_.clear();
+        memo_.verticalScrollBar()->setValue(memo_.verticalScrollBar()->maximum());
+    }
     // QProgressBar turns an empty range into a busy animation; an operation with no steps
     // (an empty firmware file) leaves an empty bar instead.
     bar_.setRange(min_, max_ > min_ ? max_ : min_ + 1);
     bar_.setValue(position_);
-}
-
-void WidgetOperationLog::LetWindowPaint() {
-    if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintIntervalMs) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    sincePaint_.start();
 }
 
 }  // namespace nimbo

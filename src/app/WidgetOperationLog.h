@@ -1,6 +1,7 @@
 // The OperationLog of the main window: the log box Memo1 and the progress bar ProgressBar1.
 #pragma once
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include "seams/OperationLog.h"
 
@@ -9,8 +10,11 @@ class QProgressBar;
 
 namespace nimbo {
 
-// Every call lets the window paint, at most about 60 times a second, so a transfer shows
-// its pages as they go without being slowed by painting. User input waits meanwhile.
+// A transfer logs a line and steps the bar for every page, faster than any screen shows
+// them. The calls only note what changed; the widgets take it over in one go when the
+// window paints, which a long operation lets it do about 60 times a second at most (user
+// input waits meanwhile), and whenever the event loop runs again: after the click, or
+// under a modal box the operation opens.
 class WidgetOperationLog final : public OperationLog {
 public:
     WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar);
@@ -20,21 +24,26 @@ public:
     void StepProgress() override;
     void ResetProgress() override;
 
+    // Hands what changed to the widgets now.
+    void Show();
+
     // The progress bar's range and position as the operations set them.
     int Minimum() const { return min_; }
     int Maximum() const { return max_; }
     int Position() const { return position_; }
 
 private:
-    void ShowProgress();
-    void LetWindowPaint();
+    void Changed();
 
     QPlainTextEdit& memo_;
     QProgressBar& bar_;
     int min_ = 0;
     int max_ = 100;
     int position_ = 0;
+    QStringList pending_;
+    bool showPosted_ = false;
     QElapsedTimer sincePaint_;
+    qint64 nextPaintNs_;
 };
 
 }  // namespace nimbo

@@ -23,14 +23,17 @@ TEST_F(WindowTest, LogLinesAreAppendedAcrossOperationsAndTheBarFollowsTheSteps) 
     log.BeginProgress(64);
     for (int i = 0; i < 9; ++i) log.StepProgress();
     log.AddLogLine("Page read error: 10/64");
+    log.Show();
     EXPECT_EQ(bar->value(), 9);
     EXPECT_EQ(bar->maximum(), 64);
 
     log.BeginProgress(1696);
-    EXPECT_EQ(bar->value(), 0);
     log.StepProgress();
     log.AddLogLine("Page written: 1/1696");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 1);
     log.ResetProgress();
+    log.Show();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(bar->maximum(), 1696);
     EXPECT_EQ(Lines(*memo), QStringList({"Nimbo found.", "Page read error: 10/64", "Page written: 1/1696"}));
@@ -41,6 +44,7 @@ TEST_F(WindowTest, AnOperationWithNoStepsLeavesAnEmptyBar) {
     form->Log().BeginProgress(0);
     form->Log().AddLogLine("Firmware upgrade success");
     form->Log().ResetProgress();
+    form->Log().Show();
     EXPECT_EQ(form->Log().Minimum(), 0);
     EXPECT_EQ(form->Log().Maximum(), 0);
     EXPECT_EQ(form->Log().Position(), 0);
