@@ -31,8 +31,10 @@ wait_for() {  # test-expression... : up to 10 s
   done
 }
 
+# start_emulator OPTIONS...: with the environment in $emu_env.
+emu_env=""
 start_emulator() {
-  nimbo-emulator "$@" "$dev" 2>>/tmp/emulator.log &
+  env $emu_env nimbo-emulator "$@" "$dev" 2>>/tmp/emulator.log &
   emu=$!
   wait_for -c /dev/hidraw0 || { echo "no /dev/hidraw0 after starting nimbo-emulator $*"; cat /tmp/emulator.log; return 1; }
 }
@@ -57,8 +59,15 @@ has() { grep -qxF "$1" "/tmp/$2"; }
 lacks() { ! grep -qxF "$1" "/tmp/$2"; }
 show() { echo "--- $1"; tail -n 5 "/tmp/$1"; }
 
-# --- A well-behaved device -----------------------------------------------------------
+# --- A well-behaved device, started as through sudo -------------------------------------
+emu_env="SUDO_UID=1000 SUDO_GID=1000"
 start_emulator || exit 1
+emu_env=""
+check "the memory file belongs to the user who ran sudo" [ "$(stat -c %u "$dev")" = 1000 ]
+
+# The name the udev rule matches the virtual device by, as it would a USB one.
+check "the HID device is named 0003:0483:A049.*" sh -c \
+  'basename "$(readlink /sys/class/hidraw/hidraw0/device)" | grep -q "^0003:0483:A049\."'
 
 cli list list
 check "list exits 0" [ $rc -eq 0 ]
