@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,10 +53,7 @@ protected:
     void Put(const std::string& name, const std::string& content) const {
         std::ofstream(Path(name), std::ios::binary) << content;
     }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
     bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
     // Against the emulated device in "device.bin".

@@ -6,21 +6,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace nimbo::cli::test {
 
-namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string ReadFile(const std::string& path) {
+    std::string content;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+        std::fclose(f);
+    }
+    return content;
 }
+
+namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions) {
     std::vector<std::string> all{NIMBO_CLI_PATH};
@@ -58,8 +63,8 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch) 
 
     CliRun run;
     run.status = Wait(pid);
-    run.out = Slurp(outPath);
-    run.err = Slurp(errPath);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return run;
@@ -95,7 +100,7 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string&
     }
     ::close(master);
     run.status = Wait(pid);
-    run.out = Slurp(outPath);
+    run.out = ReadFile(outPath);
     ::unlink(outPath.c_str());
     return run;
 }

@@ -14,6 +14,9 @@ struct CliRun {
 // Standard input is /dev/null; standard output and error go through files in `scratch`.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch);
 
+// The whole file, empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // As RunCli, with standard error on a pseudo-terminal; `err` is what the terminal received.
 CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& scratch);
 
