@@ -18,7 +18,9 @@
 #include "app/PageLayouts.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
+#include "device/FileEmulator.h"
 #include "image/ConfigImage.h"
+#include "session/Configurator.h"
 
 namespace nimbo {
 
@@ -44,16 +46,17 @@ QGroupBox* ButtonGroup(const char* title, std::initializer_list<QPushButton*> bu
 
 }  // namespace
 
-TForm1::TForm1(const Clock& clock, Dialogs* dialogs)
+TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      clock_(clock),
+      device_(device),
       ownDialogs_(dialogs == nullptr ? std::make_unique<QtDialogs>(this) : nullptr),
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       fields_(*this, clock),
       memo_(new QPlainTextEdit(this)),
       progress_(new QProgressBar(this)),
-      log_(*memo_, *progress_) {
+      log_(*memo_, *progress_),
+      configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("Form1"));
 
     auto* readConfig = MakeButton("Button4", "Read config");
@@ -62,7 +65,11 @@ TForm1::TForm1(const Clock& clock, Dialogs* dialogs)
     auto* saveToFile = MakeButton("Button1", "Save to file");
     auto* readFromFile = MakeButton("Button2", "Read from file");
     auto* specialStrings = MakeButton("Button11", "Special strings");
-    connect(specialStrings, &QPushButton::clicked, this, [this] { RunClick([this] { Button11Click(); }); });
+    const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
+        {readConfig, &TForm1::Button4Click},  {writeConfig, &TForm1::Button5Click},
+        {uploadFirmware, &TForm1::Button3Click}, {saveToFile, &TForm1::Button1Click},
+        {readFromFile, &TForm1::Button2Click}, {specialStrings, &TForm1::Button11Click}};
+    for (const auto& [button, handler] : handlers) connect(button, &QPushButton::clicked, this, handler);
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(ButtonGroup("Connection:", {readConfig, writeConfig, uploadFirmware}));
@@ -126,10 +133,35 @@ void TForm1::RunClick(const std::function<void()>& handler) {
     BusyGuard guard(*this);
     busy_ = true;
     RunClickHandler(*dialogs_, handler);
+    if (device_.emulator != nullptr) {
+        if (std::optional<std::string> failed = device_.emulator->TakeSaveError()) dialogs_->Error(*failed);
+    }
     busy_ = false;
 }
 
-void TForm1::Button11Click() { help_->exec(); }
+void TForm1::Button4Click() {
+    RunClick([this] { configurator_->ReadConfig(); });
+}
+
+void TForm1::Button5Click() {
+    RunClick([this] { configurator_->WriteConfig(); });
+}
+
+void TForm1::Button3Click() {
+    RunClick([this] { configurator_->UploadFirmware(); });
+}
+
+void TForm1::Button1Click() {
+    RunClick([this] { configurator_->SaveToFile(); });
+}
+
+void TForm1::Button2Click() {
+    RunClick([this] { configurator_->ReadFromFile(); });
+}
+
+void TForm1::Button11Click() {
+    RunClick([this] { help_->exec(); });
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (busy_) {

@@ -16,12 +16,23 @@ class QTabWidget;
 
 namespace nimbo {
 
+class Configurator;
+class FileEmulator;
+class HidBackend;
 class TForm2;
+
+// The device the buttons talk to.
+struct WindowDevice {
+    HidBackend& backend;
+    // The emulated device of "--emulator FILE", which keeps its memory in the file when an
+    // operation closes it; a save that failed there is shown after the click.
+    FileEmulator* emulator = nullptr;
+};
 
 class TForm1 final : public QWidget {
 public:
     // `dialogs` shows every box and file choice; null: the window's own Qt dialogs.
-    TForm1(const Clock& clock, Dialogs* dialogs = nullptr);
+    TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs = nullptr);
     ~TForm1() override;
 
     WidgetFieldSet& Fields() { return fields_; }
@@ -33,19 +44,26 @@ public:
     // an error that escapes the handler is shown in the error box.
     void RunClick(const std::function<void()>& handler);
 
+    // The buttons' click handlers: each runs its operation through RunClick.
+    void Button4Click();   // "Read config"
+    void Button5Click();   // "Write config"
+    void Button3Click();   // "Upload firmware"
+    void Button1Click();   // "Save to file"
+    void Button2Click();   // "Read from file"
     void Button11Click();  // "Special strings": the help window, modally
 
 private:
     void closeEvent(QCloseEvent* event) override;
     QWidget* BuildButtonStrip();
 
-    const Clock& clock_;
+    WindowDevice device_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     WidgetFieldSet fields_;
     QPlainTextEdit* memo_;
     QProgressBar* progress_;
     WidgetOperationLog log_;
+    std::unique_ptr<Configurator> configurator_;
     QTabWidget* pages_ = nullptr;
     TForm2* help_ = nullptr;
     bool busy_ = false;

@@ -4,12 +4,15 @@
 #include <QIcon>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "app/MainWindow.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
 #include "app/SplashScreen.h"
+#include "device/FileEmulator.h"
+#include "device/HidapiBackend.h"
 
 namespace nimbo {
 
@@ -17,12 +20,20 @@ std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& ar
     StartupOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("--emulator") && i + 1 < arguments.size()) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--emulator") && hasValue) {
             options.emulatorFile = ToPath(arguments[++i]);
+        } else if (argument == QLatin1String("--emulator-fail") && hasValue) {
+            try {
+                options.emulatorFail = ParseFailureSwitch(arguments[++i].toStdString());
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what()) + "\n" + kUsage;
+            }
         } else {
-            return std::string("usage: nimbo-configurator [--emulator FILE]");
+            return std::string(kUsage);
         }
     }
+    if (options.emulatorFail && !options.emulatorFile) return std::string("--emulator-fail needs --emulator\n") + kUsage;
     return options;
 }
 
@@ -40,7 +51,18 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         QApplication::processEvents();
 
         const SystemClock clock;
-        TForm1 form1(clock, options.dialogs);
+        std::unique_ptr<FileEmulator> emulator;
+        std::unique_ptr<HidapiBackend> usb;
+        HidBackend* backend = nullptr;
+        if (options.emulatorFile) {
+            emulator = std::make_unique<FileEmulator>(*options.emulatorFile, clock);
+            if (options.emulatorFail) emulator->Fail(*options.emulatorFail);
+            backend = &emulator->Backend();
+        } else {
+            usb = std::make_unique<HidapiBackend>();
+            backend = usb.get();
+        }
+        TForm1 form1(clock, {*backend, emulator.get()}, options.dialogs);
 
         std::this_thread::sleep_for(options.splashWait);
         splash.reset();

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
                         Ms(timed.inside), 100.0 * Ms(timed.inside) / Ms(wall));
         }
         for (int i = 0; i < runs; ++i) {
-            TForm1 form(clock, &dialogs);
+            TForm1 form(clock, WindowDevice{backend}, &dialogs);
             form.show();
             QApplication::processEvents();
             TimedLog timed(form.Log());

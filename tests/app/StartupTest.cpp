@@ -1,6 +1,8 @@
 // The program's start: splash window, main window, event loop, and the command line.
 #include <QApplication>
 #include <QLabel>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "WindowFixture.h"
@@ -14,8 +16,10 @@ namespace {
 QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 TEST(Startup, ShowsTheMainWindowAndEndsWithZeroWhenItCloses) {
+    QTemporaryDir folder;
     ScriptedDialogs dialogs;
     StartupOptions options;
+    options.emulatorFile = folder.filePath("device.bin").toStdString();
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool ran = false;
@@ -32,6 +36,50 @@ TEST(Startup, ShowsTheMainWindowAndEndsWithZeroWhenItCloses) {
     EXPECT_EQ(RunConfigurator(App(), options), 0);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The window runs against the emulated device kept in a file, which the command-line tool
+// reads too: what Write config sent is in the file afterwards.
+TEST(Startup, TheEmulatorKeepsItsMemoryInItsFile) {
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("device.bin").toStdString();
+    ScriptedDialogs dialogs;
+    StartupOptions options;
+    options.emulatorFile = file;
+    options.splashWait = std::chrono::milliseconds(0);
+    options.dialogs = &dialogs;
+    options.beforeEventLoop = [&](TForm1& form) {
+        form.Fields().SetText(FieldId::Callsign, "SP9NEW");
+        form.Button5Click();
+        QTimer::singleShot(0, &form, &QWidget::close);
+    };
+    EXPECT_EQ(RunConfigurator(App(), options), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    QFile stored(QString::fromStdString(file));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray memory = stored.readAll();
+    ASSERT_EQ(memory.size(), 2048);
+    EXPECT_EQ(memory.mid(14, 6), "SP9NEW");
+}
+
+// An error that escapes start-up shows in the error box, and the program ends with 0.
+TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    StartupOptions options;
+    options.emulatorFile = folder.path().toStdString();
+    options.splashWait = std::chrono::milliseconds(0);
+    options.dialogs = &dialogs;
+    bool shown = false;
+    options.beforeEventLoop = [&](TForm1&) { shown = true; };
+    EXPECT_EQ(RunConfigurator(App(), options), 0);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "error");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Emulator file '" + folder.path().toStdString() + "' is not a regular file; it is left as it is.");
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_NE(top->objectName(), "SplashScreen");
 }
 
 TEST(Startup, SplashWindowIsTheFramelessPictureOnTop) {
@@ -55,7 +103,14 @@ TEST(Startup, CommandLine) {
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
     EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorFile, "/tmp/dev.bin");
 
-    for (const QStringList& bad : {QStringList{"x", "--emulator"}, QStringList{"x", "--fast"}, QStringList{"x", "file"}}) {
+    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "dev.bin", "--emulator-fail", "write:64"});
+    ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
+    ASSERT_TRUE(std::get<StartupOptions>(parsed).emulatorFail);
+    EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorFail->pageIndex, 63);
+
+    for (const QStringList& bad :
+         {QStringList{"x", "--emulator"}, QStringList{"x", "--fast"}, QStringList{"x", "file"},
+          QStringList{"x", "--emulator-fail", "read:1"}, QStringList{"x", "--emulator", "d", "--emulator-fail", "read:65"}}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(ParseCommandLine(bad))) << bad.join(' ').toStdString();
     }
 }

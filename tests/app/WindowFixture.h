@@ -1,5 +1,5 @@
-// A freshly opened main window at a fixed time, with scripted dialogs, and helpers to
-// answer the modal windows that the real dialogs open.
+// A freshly opened main window at a fixed time, with scripted dialogs and the emulated
+// device, and a helper to answer the modal windows that the real dialogs open.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "device/EmulatedHidBackend.h"
 #include "support/ScriptedDialogs.h"
 
 namespace nimbo::test {
@@ -21,7 +22,9 @@ class WindowTest : public ::testing::Test {
 protected:
     FixedClock clock{kStartTime, 1709802341};
     ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(clock, &dialogs);
+    NimboDeviceLogic device;
+    EmulatedHidBackend backend{device};
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
 
     template <typename W>
     W* Find(const char* name) const {

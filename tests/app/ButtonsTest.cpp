@@ -1,0 +1,201 @@
+// The six buttons of the real window against the emulated device and scripted dialogs:
+// what the log, the progress bar, the dialogs and the fields show afterwards.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+
+#include "WindowFixture.h"
+#include "device/DeviceLink.h"
+#include "device/ReportLayout.h"
+#include "image/Pack.h"
+#include "seams/Bytes.h"
+#include "seams/Paths.h"
+
+namespace nimbo::test {
+namespace {
+
+using enum FieldId;
+
+class ButtonsTest : public WindowTest {
+protected:
+    void Click(const char* button) { Find<QPushButton>(button)->click(); }
+
+    QStringList LogLines() {
+        const QString text = Find<QPlainTextEdit>("Memo1")->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+    int BarValue() { return Find<QProgressBar>("ProgressBar1")->value(); }
+
+    static QStringList Pages(const char* prefix, int from, int to, int total) {
+        QStringList lines;
+        for (int n = from; n <= to; ++n) lines << QStringLiteral("%1%2/%3").arg(QLatin1String(prefix)).arg(n).arg(total);
+        return lines;
+    }
+
+    // Puts an image packed from `fields` into the device's memory.
+    void StoreOnDevice(const FieldSet& fields) {
+        ConfigImage image;
+        ScriptedDialogs quiet;
+        ASSERT_TRUE(PackConfigImage(fields, image, quiet, clock));
+        std::copy(image.Bytes().begin(), image.Bytes().end(), device.ConfigMemory().begin());
+    }
+
+    const QString found = QString::fromLatin1(kNimboFoundLine.data(), static_cast<qsizetype>(kNimboFoundLine.size()));
+    QTemporaryDir folder;
+};
+
+TEST_F(ButtonsTest, ReadConfigFillsTheFieldsLogsEveryPageAndShowsTheFirmwareVersion) {
+    MemoryFieldSet stored(clock);
+    stored.SetText(Callsign, "SP9XYZ");
+    stored.SetText(Ssid, "7");
+    stored.SetText(Beacon3_msg, "Hello ~");
+    stored.SetItemIndex(Weather_stationtype, 10);
+    stored.SetChecked(Ntp_enable, false);
+    StoreOnDevice(stored);
+    form->Log().AddLogLine("earlier line");
+
+    Click("Button4");
+
+    const QStringList expected = QStringList{"earlier line", found} + Pages("Page read: ", 1, 64, 64) +
+                                 QStringList{"Eeprom read success.", found};
+    EXPECT_EQ(LogLines(), expected);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "message");
+    EXPECT_EQ(dialogs.shown[0].text, "Firmware version: 1.09");
+    EXPECT_EQ(BarValue(), 0);
+    EXPECT_EQ(form->Fields().Text(Callsign), "SP9XYZ");
+    EXPECT_EQ(form->Fields().Text(Ssid), "7");
+    EXPECT_EQ(form->Fields().Text(Beacon3_msg), "Hello ~");
+    EXPECT_EQ(form->Fields().Choice(Weather_stationtype)->currentText(), "Davis Vantage Pro2 Plus");
+    // Unticking Ntp_enable ran the click reaction; Uploadpctime still keeps the clock disabled.
+    EXPECT_FALSE(form->Fields().Checked(Ntp_enable));
+    EXPECT_FALSE(form->Fields().Enabled(Rtcyear));
+}
+
+TEST_F(ButtonsTest, AReadThatFailsAtPageTenLeavesTheBarAtNine) {
+    device.FailPage(CMD_READ_CONFIG_PAGE, 9, PageFault::WrongEcho);
+    Click("Button4");
+    const QStringList lines = LogLines();
+    EXPECT_EQ(lines.mid(0, 11), QStringList{found} + Pages("Page read: ", 1, 9, 64) + QStringList{"Page read error: 10/64"});
+    EXPECT_EQ(lines.last(), found);
+    EXPECT_EQ(BarValue(), 9);
+    EXPECT_EQ(form->Log().Position(), 9);
+    EXPECT_EQ(form->Fields().Text(Callsign), "NOCALL");
+}
+
+TEST_F(ButtonsTest, WriteConfigSendsTheWindowToTheDevice) {
+    form->Fields().SetText(Callsign, "sp9abc");
+    form->Fields().SetChecked(Uploadpctime, false);
+    form->Fields().SetText(Rtcyear, "2031");
+    Click("Button5");
+    EXPECT_EQ(LogLines(), QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"});
+    EXPECT_EQ(BarValue(), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    const auto memory = device.ConfigMemory();
+    EXPECT_EQ(std::string(memory.begin() + 14, memory.begin() + 20), "SP9ABC");
+    EXPECT_EQ(GetU32(memory, 292), 2031u);  // the clock as typed, since Uploadpctime is clear
+}
+
+TEST_F(ButtonsTest, WriteConfigStopsAtABadFieldWithoutTouchingTheDevice) {
+    form->Fields().SetText(Ssid, "16");
+    Click("Button5");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "information");
+    EXPECT_EQ(dialogs.shown[0].text, "Callsign - SSID range error (0 - 15).");
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_EQ(backend.Opens(EmulatedHidBackend::kDevicePath), 0);
+}
+
+// A text that is no number escapes the handler: the error box, and the window goes on.
+TEST_F(ButtonsTest, AConversionErrorShowsTheErrorBoxAndTheWindowGoesOn) {
+    form->Fields().SetText(Ssid, "7 ");
+    Click("Button5");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "error");
+    EXPECT_EQ(dialogs.shown[0].caption, "Nimbo Configurator");
+    EXPECT_EQ(dialogs.shown[0].text, "'7 ' is not a valid integer value.");
+    EXPECT_TRUE(LogLines().isEmpty());
+
+    form->Fields().SetText(Ssid, "7");
+    Click("Button5");
+    EXPECT_EQ(LogLines().last(), "Eeprom write success");
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(ButtonsTest, NoDeviceLogsNotFoundAndShowsNothing) {
+    backend.SetPresent(false);
+    Click("Button4");
+    Click("Button3");
+    EXPECT_EQ(LogLines(), QStringList({"Nimbo not found.", "Nimbo not found."}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form->Fields().Text(Callsign), "NOCALL");
+}
+
+TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
+    const std::string path = folder.filePath("firmware.bin").toStdString();
+    std::ofstream(path, std::ios::binary) << std::string(33, '\x5a');
+    dialogs.QueueFile(path);
+    Click("Button3");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "open");
+    EXPECT_EQ(dialogs.shown[0].options.initialDir, FirmwareFolder());
+    EXPECT_TRUE(dialogs.shown[0].options.filter.empty());
+    EXPECT_TRUE(dialogs.shown[0].options.fileName.empty());
+    EXPECT_EQ(LogLines(), QStringList({found, "Page written: 1/2", "Page written: 2/2", "Firmware upgrade success"}));
+    EXPECT_EQ(device.FirmwarePagesStored(), 2u);
+    EXPECT_EQ(BarValue(), 0);
+
+    const std::string tooLong = folder.filePath("big.bin").toStdString();
+    std::ofstream(tooLong, std::ios::binary) << std::string(54273, '\0');
+    dialogs.QueueFile(tooLong);
+    Click("Button3");
+    EXPECT_EQ(dialogs.shown.back().kind, "messagebox");
+    EXPECT_EQ(dialogs.shown.back().text, "Firmware file error.");
+    EXPECT_EQ(dialogs.shown.back().caption, "File to long.");
+}
+
+// Save to file and Read from file; a file that clears Uploadpctime enables the clock
+// fields without any click.
+TEST_F(ButtonsTest, SaveAndReadBackAFile) {
+    const std::string path = folder.filePath("station.cfg").toStdString();
+    form->Fields().SetText(Callsign, "SP9ABCDEFG");
+    form->Fields().SetItemIndex(WU_sendmethod, 1);
+    form->Fields().SetChecked(Uploadpctime, false);
+    dialogs.QueueFile(path);
+    Click("Button1");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "save");
+    EXPECT_EQ(dialogs.shown[0].options.initialDir, ConfigFolder());
+    EXPECT_EQ(dialogs.shown[0].options.filter, "Nimbo config files (*.cfg)|*.cfg");
+    EXPECT_EQ(dialogs.shown[0].options.fileName, "nimbo.cfg");
+
+    auto fresh = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+    form.swap(fresh);
+    EXPECT_FALSE(form->Fields().Enabled(Rtcday));
+    dialogs.QueueFile(path);
+    Click("Button2");
+    EXPECT_EQ(dialogs.shown.back().kind, "open");
+    EXPECT_EQ(dialogs.shown.back().options.filter, "Nimbo config files (*.cfg)|*.cfg");
+    EXPECT_EQ(form->Fields().Text(Callsign), "SP9ABCDEFG");
+    EXPECT_EQ(form->Fields().ItemIndex(WU_sendmethod), 1);
+    EXPECT_FALSE(form->Fields().Checked(Uploadpctime));
+    for (FieldId id : kClockFields) EXPECT_TRUE(form->Fields().Enabled(id));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ButtonsTest, AnExportThatCannotConvertShowsTheErrorBox) {
+    form->Fields().SetText(Aprsis1_port, "");
+    dialogs.QueueFile(folder.filePath("x.cfg").toStdString());
+    Click("Button1");
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].kind, "error");
+    EXPECT_EQ(dialogs.shown[1].text, "'' is not a valid integer value.");
+}
+
+}  // namespace
+}  // namespace nimbo::test
