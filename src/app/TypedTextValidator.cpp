@@ -8,14 +8,23 @@ namespace nimbo {
 
 TypedTextValidator::TypedTextValidator(int maxLength, QObject* parent) : QValidator(parent), maxLength_(maxLength) {}
 
-void TypedTextValidator::SetCurrentText(const QString& text) { current_ = text; }
+void TypedTextValidator::ProgramSets(const QString& text) {
+    longTexts_.clear();
+    Holds(text);
+}
+
+void TypedTextValidator::Holds(const QString& text) {
+    current_ = text;
+    if (text.size() > maxLength_) longTexts_.insert(text);
+}
 
 QValidator::State TypedTextValidator::validate(QString& input, int& pos) const {
     if (!IsLatin1(input)) return Invalid;
-    const qsizetype allowed = std::max<qsizetype>(maxLength_, current_.size());
-    const qsizetype excess = input.size() - allowed;
-    if (excess <= 0) return Acceptable;
+    if (input.size() <= maxLength_ || input.size() <= current_.size() || longTexts_.contains(input)) {
+        return Acceptable;
+    }
     // The cursor stands right after what was just inserted: cut the excess from its end.
+    const qsizetype excess = input.size() - std::max<qsizetype>(maxLength_, current_.size());
     if (excess > pos) return Invalid;
     QString cut = input;
     cut.remove(pos - excess, excess);

@@ -17,7 +17,7 @@ QLineEdit* MakeEdit(const FieldDef& def, QWidget& owner, TypedTextValidator*& va
     validator = new TypedTextValidator(def.maxLength, edit);
     edit->setValidator(validator);
     // The validator judges a change against the text before it; keep that text current.
-    QObject::connect(edit, &QLineEdit::textChanged, validator, &TypedTextValidator::SetCurrentText);
+    QObject::connect(edit, &QLineEdit::textChanged, validator, &TypedTextValidator::Holds);
     return edit;
 }
 
@@ -77,7 +77,7 @@ std::string WidgetFieldSet::Text(FieldId id) const { return ToLatin1(Edit(id)->t
 void WidgetFieldSet::SetText(FieldId id, std::string_view text) {
     const QString value = FromLatin1(text);
     // Lets the validator accept the program's text whatever its length.
-    validators_[Index(id)]->SetCurrentText(value);
+    validators_[Index(id)]->ProgramSets(value);
     Edit(id)->setText(value);
 }
 

@@ -49,6 +49,11 @@ TEST_F(WindowTest, TypingStopsAtTheMaximumWhileTheProgramSetsAnyLength) {
     QTest::keyClick(ntp, Qt::Key_Backspace);
     QTest::keyClicks(ntp, "xy");
     EXPECT_EQ(fields.Text(Ntp_servername), std::string(39, 'n'));
+    // Undo may bring back the longer text; typing still adds nothing to it.
+    QTest::keySequence(ntp, QKeySequence::Undo);
+    EXPECT_EQ(fields.Text(Ntp_servername), forty);
+    QTest::keyClicks(ntp, "x");
+    EXPECT_EQ(fields.Text(Ntp_servername), forty);
     ntp->selectAll();
     QTest::keyClicks(ntp, "pool");
     EXPECT_EQ(fields.Text(Ntp_servername), "pool");
