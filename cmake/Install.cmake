@@ -11,6 +11,19 @@ if(TARGET nimbo-cli)
   install(TARGETS nimbo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/70-nimbo.rules DESTINATION ${NIMBO_UDEV_RULES_DIR})
+# The default prefix /usr/local puts the rule where udev never looks; say so at install
+# time, when the prefix is final.
+install(CODE "set(NIMBO_UDEV_RULES_DIR \"${NIMBO_UDEV_RULES_DIR}\")")
+install(CODE [[
+  set(rules "${NIMBO_UDEV_RULES_DIR}")
+  if(NOT IS_ABSOLUTE "${rules}")
+    set(rules "${CMAKE_INSTALL_PREFIX}/${rules}")
+  endif()
+  if(NOT rules MATCHES "^(/usr)?/lib/udev/rules\\.d/?$" AND NOT rules MATCHES "^/etc/udev/rules\\.d/?$")
+    message(STATUS "Note: udev does not read ${rules}. For access without root, copy "
+                   "70-nimbo.rules to /etc/udev/rules.d, or install with --prefix /usr.")
+  endif()
+]])
 
 if(TARGET nimbo-configurator)
   install(TARGETS nimbo-configurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
