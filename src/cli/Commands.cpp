@@ -70,24 +70,27 @@ bool Firmware(const CliArguments& args, CommandContext& c, Configurator& configu
     return configurator.UploadFirmware();
 }
 
+// Read config, Write config and Upload firmware run as the window runs them, on a
+// freshly opened window's fields.
+template <typename Operation>
+bool WithConfigurator(CommandContext& c, Operation&& operation) {
+    MemoryFieldSet fields(c.clock);
+    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    return operation(configurator);
+}
+
 bool Run(const CliArguments& args, CommandContext& c) {
     switch (args.command) {
     case Command::Pack: return Pack(args, c);
     case Command::Unpack: return Unpack(args, c);
     case Command::List: return List(c);
     case Command::Version: return Version(c);
-    case Command::Read:
-    case Command::Write:
-    case Command::Firmware: break;
-    case Command::Help: return true;
+    case Command::Read: return WithConfigurator(c, [&](Configurator& s) { return Read(args, c, s); });
+    case Command::Write: return WithConfigurator(c, [&](Configurator& s) { return Write(args, c, s); });
+    case Command::Firmware: return WithConfigurator(c, [&](Configurator& s) { return Firmware(args, c, s); });
+    case Command::Help: break;
     }
-    MemoryFieldSet fields(c.clock);
-    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    switch (args.command) {
-    case Command::Read: return Read(args, c, configurator);
-    case Command::Write: return Write(args, c, configurator);
-    default: return Firmware(args, c, configurator);
-    }
+    return true;
 }
 
 }  // namespace

@@ -13,16 +13,11 @@ Console::Console(std::ostream& out, std::ostream& err, bool live) : out_(out), e
 Console::~Console() { Finish(); }
 
 void Console::AddLogLine(std::string_view line) {
-    if (!live_ || !inProgress_) {
-        Message(line);
+    if (live_ && inProgress_ && !held_) {
+        held_ = std::string(line);
         return;
     }
-    if (held_) Settle();
-    if (!inProgress_) {
-        Message(line);
-        return;
-    }
-    held_ = std::string(line);
+    Message(line);
 }
 
 void Console::BeginProgress(int steps) {
