@@ -1,5 +1,6 @@
 // Renders every tab page and the help and splash windows to PNG files in the build folder,
 // so that a person can look at the window as it is drawn.
+#include <QApplication>
 #include <QDir>
 #include <QTabWidget>
 
@@ -22,6 +23,7 @@ TEST_F(WindowTest, RendersEveryPageAndTheHelpAndSplashWindows) {
     form->Log().BeginProgress(64);
     form->Log().StepProgress();
     form->show();
+    QApplication::processEvents();
     auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
