@@ -22,8 +22,12 @@ for m in hid uhid hid-generic; do
 done
 [ -c /dev/uhid ] || { echo "VM: /dev/uhid is missing"; verdict 001; }
 
+limit=120
+for arg in $(cat /proc/cmdline); do
+  case "$arg" in nimbo.limit=*) limit=${arg#nimbo.limit=} ;; esac
+done
 cd /tmp
-if timeout 200 sh /nimbo/scenario.sh; then
+if timeout "$limit" sh /nimbo/scenario.sh; then
   echo "VM: scenario passed"
   verdict 052
 fi

@@ -12,7 +12,7 @@ SKIP=77
 cache=""
 work=""
 scenario=""
-time_limit=240
+time_limit=150
 binaries=()
 files=()
 
@@ -64,7 +64,7 @@ fetch_kernel() {
   [ -n "$pkg" ] || return 1
   echo "Fetching kernel package $pkg"
   tmp=$(mktemp -d "$cache/fetch.XXXXXX")
-  if ! (cd "$tmp" && timeout 300 apt-get download -q "$pkg" >/dev/null 2>&1); then
+  if ! (cd "$tmp" && timeout 90 apt-get download -q "$pkg" >/dev/null 2>&1); then
     rm -rf "$tmp"; return 1
   fi
   deb=$(ls "$tmp"/*.deb 2>/dev/null | head -n1)
@@ -125,14 +125,17 @@ initramfs=$work/initramfs.cpio
 # into an exit with 0, and the time limit ends a hang: both count as failures.
 console=$work/console.log
 rm -f "$console"
-echo "Booting (time limit ${time_limit}s)"
+# The scenario gets less than the whole limit, so that a hang inside still ends with the
+# guest's own report rather than with qemu being killed.
+scenario_limit=$(( time_limit > 60 ? time_limit - 30 : time_limit / 2 ))
+echo "Booting (time limit ${time_limit}s, scenario ${scenario_limit}s)"
 start=$(date +%s)
 timeout --kill-after=10 "$time_limit" "$qemu" \
   -accel tcg -machine pc -cpu max -smp 1 -m 512 \
   -nographic -nodefaults -no-reboot -monitor none -serial "file:$console" \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
   -kernel "$kernel_dir/vmlinuz" -initrd "$initramfs" \
-  -append "console=ttyS0 panic=-1 oops=panic rdinit=/init quiet loglevel=3" </dev/null
+  -append "console=ttyS0 panic=-1 oops=panic rdinit=/init quiet loglevel=3 nimbo.limit=$scenario_limit" </dev/null
 rc=$?
 echo "qemu ended with $rc after $(( $(date +%s) - start ))s"
 echo "----- guest console -----"

@@ -49,7 +49,7 @@ stop_emulator() {
 cli() {
   name=$1; shift
   t0=$(now_ms)
-  timeout 120 nimbo-cli "$@" >/tmp/$name.out 2>/tmp/$name.err
+  timeout 60 nimbo-cli "$@" >/tmp/$name.out 2>/tmp/$name.err
   rc=$?
   ms=$(( $(now_ms) - t0 ))
   echo "nimbo-cli $*: exit $rc after $ms ms"
