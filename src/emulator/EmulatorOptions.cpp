@@ -50,6 +50,7 @@ EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
             } else if (auto unplug = OptionValue(args, i, "--unplug")) {
                 if (options.unplug) throw UsageError("--unplug given twice");
                 options.unplug = Switch(*unplug);
+                options.unplugText = *unplug;
             } else if (auto node = OptionValue(args, i, "--uhid")) {
                 if (node->empty()) throw UsageError("--uhid needs a path");
                 options.uhidNode = *node;

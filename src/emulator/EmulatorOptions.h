@@ -18,6 +18,7 @@ struct EmulatorOptions {
     std::vector<FailureSwitch> failures;   // --fail OP:N, as many as given
     bool silent = false;                   // --silent: take every request, answer none
     std::optional<FailureSwitch> unplug;   // --unplug OP:N: leave the bus at that request
+    std::string unplugText;                // OP:N as typed, for the closing line
 };
 
 // A command line that does not fit the usage; what() says what is wrong.

@@ -1,17 +1,16 @@
-// How the virtual device presents itself on the HID bus: USB ids and a vendor-defined
-// report descriptor with one unnumbered 64-byte input and one 64-byte output report.
+// How the virtual device presents itself on the HID bus: a vendor-defined report
+// descriptor with one unnumbered 64-byte input and one 64-byte output report.
 #pragma once
 #include <array>
-#include <cstddef>
 #include <cstdint>
+
+#include "device/ReportLayout.h"
 
 namespace nimbo::emulator {
 
-inline constexpr std::uint16_t kVendorId = 0x0483;
-inline constexpr std::uint16_t kProductId = 0xA049;
-inline constexpr std::size_t kReportSize = 64;
 inline constexpr const char* kDeviceName = "Nimbo virtual device";
 
+static_assert(kDeviceReportSize == 0x40, "the Report Count items below");
 inline constexpr std::array<std::uint8_t, 27> kReportDescriptor = {
     0x06, 0x00, 0xFF,  // Usage Page (vendor defined 0xFF00)
     0x09, 0x01,        // Usage (1)

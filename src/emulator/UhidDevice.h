@@ -1,9 +1,7 @@
 // A HID device created through the kernel's user-space HID driver (/dev/uhid): the
 // kernel hands us what the host writes to the device, we hand it the device's replies.
 #pragma once
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>

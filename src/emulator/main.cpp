@@ -29,14 +29,6 @@ constexpr int kExitUsage = 2;
 
 void Say(const std::string& text) { std::cerr << "nimbo-emulator: " << text << std::endl; }
 
-std::string OperationName(std::uint8_t command) {
-    switch (command) {
-    case CMD_READ_CONFIG_PAGE: return "read";
-    case CMD_WRITE_CONFIG_PAGE: return "write";
-    default: return "firmware";
-    }
-}
-
 // The in-process emulated device saves its memory when its last handle closes; holding
 // one of its handles exactly while the host holds the hidraw node gives the same moments.
 class HostSession {
@@ -71,7 +63,7 @@ int Serve(const EmulatorOptions& options) {
     HostReports reports(memory.Device(), {options.silent, options.unplug});
     HostSession session(memory);
 
-    device.Create({kDeviceName, kVendorId, kProductId, kReportDescriptor});
+    device.Create({kDeviceName, kNimboVendorId, kNimboProductId, kReportDescriptor});
     Say("a virtual Nimbo (USB 0483:A049) is on the HID bus; its memory is kept in " + memory.File().string() +
         " and " + memory.FirmwareFile().string() + ". Ctrl+C unplugs it.");
 
@@ -103,8 +95,7 @@ int Serve(const EmulatorOptions& options) {
             case HostReportOutcome::Kind::Unplug:
                 device.Destroy();
                 session.End();
-                Say("unplugged at the request for " + OperationName(options.unplug->command) + " page " +
-                    std::to_string(options.unplug->pageIndex + 1) + ".");
+                Say("left the bus at the request for " + options.unplugText + ", as --unplug asked.");
                 return kExitSuccess;
             }
             break;

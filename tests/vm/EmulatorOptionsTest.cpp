@@ -25,6 +25,7 @@ TEST(EmulatorOptions, TakesTheFileAndEverySwitch) {
     ASSERT_TRUE(o.unplug.has_value());
     EXPECT_EQ(o.unplug->command, CMD_WRITE_FIRMWARE_PAGE);
     EXPECT_EQ(o.unplug->pageIndex, 499);
+    EXPECT_EQ(o.unplugText, "firmware:500");
 }
 
 TEST(EmulatorOptions, DefaultsToAPlainDeviceOnDevUhid) {

@@ -135,7 +135,7 @@ check "it logs pages 1 to 799" has "Page written: 799/1696" unplug.err
 check "it ends with the page error line" sh -c 'grep "Page" /tmp/unplug.err | tail -n 1 | grep -qxF "Page write error: 800/1696"'
 [ $rc -eq 1 ] || show unplug.err
 check "the device went away by itself" wait_for ! -e /dev/hidraw0
-check "the emulator says where it left" grep -q 'unplugged at the request for firmware page 800' /tmp/emulator.log
+check "the emulator says where it left" grep -q 'left the bus at the request for firmware:800,' /tmp/emulator.log
 wait "$emu" 2>/dev/null
 
 echo "--- nimbo-emulator said:"
