@@ -12,7 +12,7 @@ build=${NIMBO_BUILD_DIR:-$here/build}
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libhidapi-dev xvfb xauth fonts-dejavu-core)
 # The virtual-machine test of the real USB path boots a Debian kernel under qemu.
-test_packages=(qemu-system-x86 busybox-static cpio kmod)
+test_packages=(qemu-system-x86 busybox-static cpio)
 
 missing=()
 wanted=("${packages[@]}")
