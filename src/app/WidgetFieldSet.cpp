@@ -45,7 +45,7 @@ WidgetFieldSet::WidgetFieldSet(QWidget& owner, const Clock& clock) {
                 break;
         }
         widget->setObjectName(FromLatin1(def.name));
-        widget->setAccessibleName(FromLatin1(def.label));
+        widget->setAccessibleName(FromLatin1(AccessibleName(def.id)));
         if (!def.hint.empty()) {
             widget->setToolTip(FromLatin1(def.hint));
             widget->setAccessibleDescription(FromLatin1(def.hint));

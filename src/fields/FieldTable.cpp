@@ -178,6 +178,20 @@ std::optional<FieldId> FieldByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string AccessibleName(FieldId id) {
+    const FieldDef& def = Field(id);
+    std::string label(def.label);
+    if (!label.empty() && label.back() == ':') label.pop_back();
+    const auto row = [](FieldId first, FieldId field, std::size_t stride) {
+        return std::to_string((Index(field) - Index(first)) / stride + 1);
+    };
+    if (def.page == AprsisBeacons) return "Beacon " + row(Beacon1_dest, id, 3) + " " + label;
+    if (id >= Aprsis1_port && id <= Aprsis3_port) return "Server " + row(Aprsis1_port, id, 1) + " port";
+    if (id >= Ipaddr0 && id <= Ipdns3) return label + " octet " + std::to_string((Index(id) - Index(Ipaddr0)) % 4 + 1);
+    if (id == Ssid) return "SSID";
+    return std::string(def.label);
+}
+
 bool IsClockField(FieldId id) {
     for (FieldId clock : kClockFields) {
         if (clock == id) return true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "fields/FieldId.h"
@@ -53,6 +54,11 @@ inline bool IsEdit(FieldId id) {
     const FieldKind k = Field(id).kind;
     return k == FieldKind::Edit || k == FieldKind::MaskedEdit;
 }
+
+// The name assistive tools read for a field: its label, with the row added where several
+// fields share one label or column heading ("Beacon 3 TX Rate", "IP Address octet 2"),
+// and "SSID" for the field whose only label is the "-" between callsign and SSID.
+std::string AccessibleName(FieldId id);
 
 // The clock fields get the current UTC time at start; their table start is empty.
 bool IsClockField(FieldId id);

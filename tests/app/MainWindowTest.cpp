@@ -108,7 +108,7 @@ TEST_F(WindowTest, FieldsCarryTheirHintsAndNoneWhereTheyHaveNone) {
     EXPECT_TRUE(form->Fields().Widget(WU_stationid)->toolTip().isEmpty());
 }
 
-// Each field is named by its label for assistive tools, and each label leads to its field.
+// Each field is named after its label for assistive tools, and each label leads to its field.
 TEST_F(WindowTest, EveryLabelIsTheBuddyOfItsFieldAndNamesIt) {
     std::map<QWidget*, QString> labelOf;
     for (QLabel* label : form->findChildren<QLabel*>()) {
@@ -117,7 +117,7 @@ TEST_F(WindowTest, EveryLabelIsTheBuddyOfItsFieldAndNamesIt) {
     for (const FieldDef& def : kFieldTable) {
         QWidget* widget = form->Fields().Widget(def.id);
         const QString label = QString::fromLatin1(def.label.data(), static_cast<qsizetype>(def.label.size()));
-        EXPECT_EQ(widget->accessibleName(), label) << def.name;
+        EXPECT_EQ(widget->accessibleName(), QString::fromStdString(AccessibleName(def.id))) << def.name;
         if (def.kind == FieldKind::CheckBox) {
             EXPECT_EQ(form->Fields().CheckBox(def.id)->text(), label);
             continue;

@@ -54,5 +54,19 @@ TEST(FieldTable, MaskedFieldsAndHints) {
     EXPECT_EQ(Items(ItemList::Station).size(), 11u);
 }
 
+TEST(FieldTable, AccessibleNamesTellSharedLabelsApart) {
+    EXPECT_EQ(AccessibleName(FieldId::Latitude), "Latitude:");
+    EXPECT_EQ(AccessibleName(FieldId::Ipaddr0), "IP Address octet 1");
+    EXPECT_EQ(AccessibleName(FieldId::Ipdns3), "DNS octet 4");
+    EXPECT_EQ(AccessibleName(FieldId::Aprsis2_port), "Server 2 port");
+    EXPECT_EQ(AccessibleName(FieldId::Beacon3_txrate_aprsis), "Beacon 3 TX Rate");
+    EXPECT_EQ(AccessibleName(FieldId::Beacon8_msg), "Beacon 8 Message (empty fields are ignored)");
+    EXPECT_EQ(AccessibleName(FieldId::Ssid), "SSID");
+    std::set<std::pair<Page, std::string>> perPage;
+    for (const FieldDef& def : kFieldTable) {
+        EXPECT_TRUE(perPage.insert({def.page, AccessibleName(def.id)}).second) << def.name;
+    }
+}
+
 }  // namespace
 }  // namespace nimbo
