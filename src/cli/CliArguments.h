@@ -2,9 +2,10 @@
 #pragma once
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "seams/CommandLine.h"
 
 namespace nimbo::cli {
 
@@ -19,10 +20,7 @@ struct CliArguments {
 };
 
 // A command line that does not fit the usage; what() says what is wrong.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using nimbo::UsageError;
 
 // `args` are the arguments after the program name. Throws UsageError.
 CliArguments ParseArguments(std::span<const std::string> args);

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
-#include <vector>
+
+#include "seams/FileDescriptor.h"
+#include "seams/RegularFile.h"
 
 namespace nimbo {
 
@@ -16,42 +20,6 @@ FileWriteError::FileWriteError(const std::string& path, std::string_view reason)
     : std::runtime_error("Unable to write to " + path + (reason.empty() ? "" : ": " + std::string(reason))) {}
 
 namespace {
-
-// Closes the descriptor when the scope ends, whichever way it ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closing can report a late write error, so the writer closes explicitly.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const std::string& content) {
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The file a symbolic link names, so that replacing it keeps the link.
 std::filesystem::path ResolveTarget(const std::string& path) {
@@ -63,36 +31,23 @@ std::filesystem::path ResolveTarget(const std::string& path) {
     return std::filesystem::path(path);
 }
 
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 }  // namespace
 
 TextFile ReadProfileText(const std::string& path) {
     TextFile result;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        result.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Refused;
+    const RegularFile file = ReadRegularFile(path, kMaxProfileFileSize);
+    if (file.status == RegularFileStatus::Missing) return result;
+    // A file that changed while read is taken as read: that is what it held then.
+    const bool read = file.status == RegularFileStatus::Read || file.status == RegularFileStatus::Changed;
+    if (!read || std::find(file.bytes.begin(), file.bytes.end(), std::uint8_t{0}) != file.bytes.end()) {
+        result.status = ReadStatus::Refused;
         return result;
     }
-    result.status = ReadStatus::Refused;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return result;
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileSize) return result;
-
-    // The size may change under us; never take more than the limit allows.
-    std::vector<char> buffer(kMaxProfileFileSize + 1);
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + total, buffer.size() - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return result;
-        }
-        if (n == 0) break;
-        total += static_cast<std::size_t>(n);
-    }
-    if (total > kMaxProfileFileSize) return result;
-    if (std::memchr(buffer.data(), '\0', total) != nullptr) return result;
-    result.content.assign(buffer.data(), total);
+    result.content.assign(file.bytes.begin(), file.bytes.end());
     result.status = ReadStatus::Read;
     return result;
 }
@@ -114,7 +69,7 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     // Named after the target so a leftover after a crash explains itself; shortened so
     // that the suffix never pushes a long name over the file system's limit.
     std::string tempName = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
-    Descriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
+    FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
     if (fd.get() < 0) throw FileWriteError(path);
 
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR)) == 0;
@@ -123,7 +78,7 @@ void ReplaceFile(const std::string& path, const std::string& content) {
         // writer becomes the owner, as with any rewritten file.
         [[maybe_unused]] const bool ownerKept = ::fchown(fd.get(), old.st_uid, old.st_gid) == 0;
     }
-    ok = ok && WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    ok = ok && WriteAll(fd.get(), AsBytes(content)) && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -132,7 +87,7 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     }
 
     // Make the rename itself durable; the new content is complete either way.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 

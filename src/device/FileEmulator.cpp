@@ -1,7 +1,8 @@
 #include "device/FileEmulator.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+
+#include <algorithm>
 #include <span>
 #include <system_error>
 
@@ -9,17 +10,14 @@
 #include "image/ConfigImage.h"
 #include "image/Pack.h"
 #include "seams/Dialogs.h"
+#include "seams/FileDescriptor.h"
+#include "seams/RegularFile.h"
 
 namespace nimbo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -44,14 +42,9 @@ private:
 void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::path temp = path;
     temp += ".tmp";
-    bool written = false;
-    {
-        FilePtr out(std::fopen(temp.string().c_str(), "wb"));
-        if (out) {
-            written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-            written = std::fclose(out.release()) == 0 && written;
-        }
-    }
+    FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    bool written = out.get() >= 0 && WriteAll(out.get(), bytes);
+    written = out.Close() && written;
     std::error_code ec;
     if (written) fs::rename(temp, path, ec);
     if (!written || ec) {
@@ -61,19 +54,23 @@ void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) 
 }
 
 void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not a regular file; it is left as it is");
-    }
-    const auto size = fs::file_size(file, ec);
-    if (ec || size != memory.size()) {
+    const RegularFile loaded = ReadRegularFile(file.string(), memory.size());
+    switch (loaded.status) {
+    case RegularFileStatus::Read:
+        if (loaded.bytes.size() == memory.size()) break;
+        [[fallthrough]];
+    case RegularFileStatus::SizeUnknown:
+    case RegularFileStatus::TooLarge:
         throw EmulatorFileError("Emulator file " + Quoted(file) + " is not " + std::to_string(memory.size()) +
                                 " bytes long; it is left as it is");
-    }
-    FilePtr in(std::fopen(file.string().c_str(), "rb"));
-    if (!in || std::fread(memory.data(), 1, memory.size(), in.get()) != memory.size()) {
+    case RegularFileStatus::Missing:  // a symbolic link to nothing
+    case RegularFileStatus::NotRegular:
+        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not a regular file; it is left as it is");
+    case RegularFileStatus::Unreadable:
+    case RegularFileStatus::Changed:  // fewer bytes than its size said, or more of them
         throw EmulatorFileError("Emulator file " + Quoted(file) + " could not be read");
     }
+    std::copy(loaded.bytes.begin(), loaded.bytes.end(), memory.begin());
 }
 
 void CreateFromDefaults(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory,

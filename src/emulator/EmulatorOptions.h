@@ -2,12 +2,12 @@
 #pragma once
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "device/FailureSwitch.h"
+#include "seams/CommandLine.h"
 
 namespace nimbo::emulator {
 
@@ -22,10 +22,7 @@ struct EmulatorOptions {
 };
 
 // A command line that does not fit the usage; what() says what is wrong.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using nimbo::UsageError;
 
 // `args` are the arguments after the program name. Throws UsageError.
 EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args);

@@ -13,8 +13,8 @@ inline constexpr std::size_t kMaxFirmwareSize = 54272;  // 1696 pages of 32 byte
 using FirmwareBuffer = std::array<std::uint8_t, kMaxFirmwareSize>;
 
 enum class FirmwareFileError {
-    CannotOpen,  // missing, not a regular file, unreadable, or shorter than its size said
-    TooLong,     // over kMaxFirmwareSize, or a size that cannot be determined
+    CannotOpen,  // missing, not a regular file, unreadable, or yielding other than its size said
+    TooLong,     // over kMaxFirmwareSize (even by growing while read), or a size that cannot be determined
 };
 
 // The file's bytes are in the buffer, followed by zero bytes to the end of its last page.

@@ -1,0 +1,23 @@
+// What the command-line programs share in reading their arguments.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nimbo {
+
+// A command line that does not fit the usage; what() says what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The value of option `name` when args[i] is "--name VALUE" or "--name=VALUE", nullopt
+// when args[i] is another argument. Advances `i` past the value it took; throws
+// UsageError "<name> needs a value" when the value is missing.
+std::optional<std::string> OptionValue(std::span<const std::string> args, std::size_t& i, std::string_view name);
+
+}  // namespace nimbo
