@@ -15,27 +15,13 @@
 #include "device/ConfigSequences.h"
 #include "device/EmulatedHidBackend.h"
 #include "firmware/FirmwareUpload.h"
+#include "support/SilentDialogs.h"
 #include "image/Pack.h"
 
 namespace {
 
 using namespace nimbo;
 using WallClock = std::chrono::steady_clock;
-
-// Answers the firmware file dialog with one path and shows nothing.
-class QuietDialogs final : public Dialogs {
-public:
-    explicit QuietDialogs(std::string path) : path_(std::move(path)) {}
-    void Information(std::string_view) override {}
-    void Message(std::string_view) override {}
-    void MessageBox(std::string_view, std::string_view) override {}
-    void Error(std::string_view) override {}
-    std::optional<std::string> OpenFile(const FileDialogOptions&) override { return path_; }
-    std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
-
-private:
-    std::string path_;
-};
 
 struct Operation {
     const char* name;
@@ -58,7 +44,7 @@ int main() {
     NimboDeviceLogic device;
     EmulatedHidBackend backend(device);
     DeviceLink link;
-    QuietDialogs dialogs(firmwarePath.string());
+    test::SilentDialogs dialogs(firmwarePath.string());
     MemoryFieldSet fields(clock);
     ConfigImage readImage;
     ConfigImage writeImage;

@@ -10,25 +10,12 @@
 #include "app/MainWindow.h"
 #include "device/EmulatedHidBackend.h"
 #include "firmware/FirmwareUpload.h"
+#include "support/SilentDialogs.h"
 
 namespace {
 
 using namespace nimbo;
 using WallClock = std::chrono::steady_clock;
-
-class FirmwareDialogs final : public Dialogs {
-public:
-    explicit FirmwareDialogs(std::string path) : path_(std::move(path)) {}
-    void Information(std::string_view) override {}
-    void Message(std::string_view) override {}
-    void MessageBox(std::string_view, std::string_view) override {}
-    void Error(std::string_view) override {}
-    std::optional<std::string> OpenFile(const FileDialogOptions&) override { return path_; }
-    std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
-
-private:
-    std::string path_;
-};
 
 // Passes every call on and adds up the time spent inside.
 class TimedLog final : public OperationLog {
@@ -62,7 +49,7 @@ int main(int argc, char** argv) {
         std::ofstream out(firmwarePath, std::ios::binary);
         for (std::size_t i = 0; i < kMaxFirmwareSize; ++i) out.put(static_cast<char>(i * 7));
     }
-    FirmwareDialogs dialogs(firmwarePath.string());
+    test::SilentDialogs dialogs(firmwarePath.string());
     NimboDeviceLogic device;
     EmulatedHidBackend backend(device);
     DeviceLink link;
