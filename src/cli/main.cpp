@@ -1,7 +1,5 @@
 // nimbo-cli: the configurator's operations from the command line, for scripts and for
 // trying the device without the window (see UsageText for the commands).
-#include <unistd.h>
-
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/Commands.h"
+#include "cli/Terminal.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ int Main(const std::vector<std::string>& argv) {
     }
 
     SystemClock clock;
-    Console console(std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    Console console(std::cout, std::cerr, StandardErrorIsTerminal());
     ConsoleDialogs dialogs(console);
     DeviceChoice device(args.emulator, fail, clock);
     CommandContext context{console, dialogs, device, clock};

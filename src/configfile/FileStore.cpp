@@ -1,41 +1,14 @@
 #include "configfile/FileStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <span>
-#include <system_error>
 
-#include "seams/FileDescriptor.h"
 #include "seams/RegularFile.h"
 
 namespace nimbo {
 
 FileWriteError::FileWriteError(const std::string& path, std::string_view reason)
     : std::runtime_error("Unable to write to " + path + (reason.empty() ? "" : ": " + std::string(reason))) {}
-
-namespace {
-
-// The file a symbolic link names, so that replacing it keeps the link.
-std::filesystem::path ResolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        std::filesystem::path real = std::filesystem::canonical(path, ec);
-        if (!ec) return real;
-    }
-    return std::filesystem::path(path);
-}
-
-std::span<const std::uint8_t> AsBytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
 
 TextFile ReadProfileText(const std::string& path) {
     TextFile result;
@@ -50,45 +23,6 @@ TextFile ReadProfileText(const std::string& path) {
     result.content.assign(file.bytes.begin(), file.bytes.end());
     result.status = ReadStatus::Read;
     return result;
-}
-
-void ReplaceFile(const std::string& path, const std::string& content) {
-    const std::filesystem::path target = ResolveTarget(path);
-
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) {
-        // Renaming over a read-only file would succeed; its protection must hold.
-        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) throw FileWriteError(path);
-    } else if (errno != ENOENT) {
-        throw FileWriteError(path);
-    }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    // Named after the target so a leftover after a crash explains itself; shortened so
-    // that the suffix never pushes a long name over the file system's limit.
-    std::string tempName = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
-    if (fd.get() < 0) throw FileWriteError(path);
-
-    bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR)) == 0;
-    if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        // Only a privileged writer may hand the file back to its owner; otherwise the
-        // writer becomes the owner, as with any rewritten file.
-        [[maybe_unused]] const bool ownerKept = ::fchown(fd.get(), old.st_uid, old.st_gid) == 0;
-    }
-    ok = ok && WriteAll(fd.get(), AsBytes(content)) && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        throw FileWriteError(path);
-    }
-
-    // Make the rename itself durable; the new content is complete either way.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 }  // namespace nimbo

@@ -1,18 +1,25 @@
 #include "Clock.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace nimbo {
 
+// The standard calendar needs no platform call: the system clock counts from the epoch
+// in UTC everywhere.
 UtcTime SystemClock::NowUtc() const {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    return UtcTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    return UtcTime{static_cast<int>(date.year()),        static_cast<int>(static_cast<unsigned>(date.month())),
+                   static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
 }
 
 std::int64_t SystemClock::CalendarSeconds() const {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    using namespace std::chrono;
+    return static_cast<std::int64_t>(floor<seconds>(system_clock::now()).time_since_epoch().count());
 }
 
 }  // namespace nimbo

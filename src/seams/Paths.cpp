@@ -1,20 +1,16 @@
 #include "Paths.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace nimbo {
 
-std::string ExecutableFolder() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) exe = std::filesystem::current_path(ec) / "nimbo";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
+// The sub-folders end with the separator the platform's executable folder ends with.
+std::string ConfigFolder() {
+    const std::string folder = ExecutableFolder();
+    return folder + "config" + folder.back();
 }
 
-std::string ConfigFolder() { return ExecutableFolder() + "config/"; }
-std::string FirmwareFolder() { return ExecutableFolder() + "firmware/"; }
+std::string FirmwareFolder() {
+    const std::string folder = ExecutableFolder();
+    return folder + "firmware" + folder.back();
+}
 
 }  // namespace nimbo

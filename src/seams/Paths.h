@@ -4,10 +4,12 @@
 
 namespace nimbo {
 
-// The folder that holds the running executable, with a trailing separator.
+// The folder that holds the running executable, with a trailing separator ('/', or '\\'
+// on Windows), as UTF-8.
 std::string ExecutableFolder();
 
-// "<executable folder>config/" and "<executable folder>firmware/".
+// "<executable folder>config/" and "<executable folder>firmware/", each with the
+// platform's trailing separator.
 std::string ConfigFolder();
 std::string FirmwareFolder();
 

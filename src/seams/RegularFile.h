@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ struct RegularFile {
 };
 
 // Never reads more than maxBytes + 1 bytes; `bytes` is empty unless the status is Read
-// or Changed.
+// or Changed. `path` is UTF-8.
 RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// What each platform's ReadRegularFile shares once the file is open and its size known
+// (at most maxBytes): reads through `readSome`, which fills up to `count` bytes at `into`
+// and returns how many it read, 0 at the end, or -1 on an error.
+using ReadSome = std::function<std::int64_t(std::uint8_t* into, std::size_t count)>;
+RegularFile ReadOpenedFile(std::uintmax_t size, std::size_t maxBytes, const ReadSome& readSome);
 
 }  // namespace nimbo

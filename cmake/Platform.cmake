@@ -1,0 +1,15 @@
+# Each seam that touches the operating system has one file per platform beside its
+# platform-neutral header: Name.h, NamePosix.cpp, NameWindows.cpp. The build picks the
+# platform's file; nothing above the seams asks which platform it runs on.
+if(WIN32)
+  set(NIMBO_PLATFORM Windows)
+else()
+  set(NIMBO_PLATFORM Posix)
+endif()
+
+# nimbo_platform_sources(target Name...): adds Name<platform>.cpp of the current folder.
+function(nimbo_platform_sources target)
+  foreach(name ${ARGN})
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${name}${NIMBO_PLATFORM}.cpp)
+  endforeach()
+endfunction()

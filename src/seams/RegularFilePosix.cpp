@@ -1,0 +1,56 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "FileDescriptor.h"
+
+namespace nimbo {
+
+namespace {
+
+// A path that cannot be opened may still name something that is no file at all (a
+// socket cannot be opened); that is the better reason to give.
+RegularFileStatus WhyNotOpened(const std::string& path, int openErrno) {
+    if (openErrno == ENOENT) return RegularFileStatus::Missing;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return RegularFileStatus::NotRegular;
+    return RegularFileStatus::Unreadable;
+}
+
+}  // namespace
+
+RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    RegularFile result;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        result.status = WhyNotOpened(path, errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        result.status = RegularFileStatus::SizeUnknown;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = RegularFileStatus::NotRegular;
+        return result;
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > maxBytes) {
+        result.status = RegularFileStatus::TooLarge;
+        return result;
+    }
+    return ReadOpenedFile(size, maxBytes, [&fd](std::uint8_t* into, std::size_t count) -> std::int64_t {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), into, count);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    });
+}
+
+}  // namespace nimbo
