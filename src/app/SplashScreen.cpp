@@ -1,10 +1,15 @@
 #include "app/SplashScreen.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 namespace nimbo {
 
@@ -20,6 +25,39 @@ TSplashScreen::TSplashScreen()
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     }
+}
+
+namespace {
+
+// Runs the events other than input (exposure, paints, the window manager's answers) until
+// `done` or the deadline, looking every few milliseconds.
+template <typename Done>
+void RunNonInputEventsUntil(QDeadlineTimer deadline, Done done) {
+    if (done() || deadline.hasExpired()) return;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) loop.quit();
+    });
+    look.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+void TSplashScreen::ShowAndPaint(std::chrono::milliseconds exposeLimit) {
+    show();
+    RunNonInputEventsUntil(QDeadlineTimer(exposeLimit), [this] {
+        const QWindow* window = windowHandle();
+        return window != nullptr && window->isExposed();
+    });
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TSplashScreen::Hold(std::chrono::milliseconds wait) {
+    RunNonInputEventsUntil(QDeadlineTimer(wait), [] { return false; });
 }
 
 }  // namespace nimbo

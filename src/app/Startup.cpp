@@ -5,7 +5,6 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "app/MainWindow.h"
 #include "app/QtDialogs.h"
@@ -46,9 +45,7 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimbo/nimbo-configurator.png")));
 
         auto splash = std::make_unique<TSplashScreen>();
-        splash->show();
-        splash->repaint();
-        QApplication::processEvents();
+        splash->ShowAndPaint();
 
         const SystemClock clock;
         std::unique_ptr<FileEmulator> emulator;
@@ -64,7 +61,7 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         }
         TForm1 form1(clock, {*backend, emulator.get()}, options.dialogs);
 
-        std::this_thread::sleep_for(options.splashWait);
+        splash->Hold(options.splashWait);
         splash.reset();
 
         form1.show();

@@ -1,5 +1,7 @@
 // The program's start: splash window, main window, event loop, and the command line.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
@@ -91,6 +93,38 @@ TEST(Startup, SplashWindowIsTheFramelessPictureOnTop) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixmap().size(), QSize(254, 254));
     EXPECT_EQ(image->geometry(), QRect(0, 0, 254, 254));
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The splash is on the screen and painted before the wait starts, and a repaint that the
+// screen asks for during the wait is done then, not after it.
+TEST(Startup, SplashIsPaintedBeforeTheWaitAndRepaintsDuringIt) {
+    TSplashScreen splash;
+    PaintCounter counter(splash);
+    splash.ShowAndPaint();
+    ASSERT_NE(splash.windowHandle(), nullptr);
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_GE(counter.paints, 1);
+
+    const int before = counter.paints;
+    splash.update();
+    QElapsedTimer clock;
+    clock.start();
+    splash.Hold(std::chrono::milliseconds(150));
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_GT(counter.paints, before);
 }
 
 TEST(Startup, CommandLine) {
