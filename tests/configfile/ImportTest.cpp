@@ -200,6 +200,26 @@ TEST_F(Import, AFileWrittenByHandInTheWindowsSyntaxReadsAsWindowsReadsIt) {
     for (FieldId id : kClockFields) EXPECT_TRUE(fields.Enabled(id));
 }
 
+// A CR inside a value used to reach the field and make every later save refuse it.
+TEST_F(Import, ALoneCarriageReturnEndsItsLineSoWhatIsReadCanBeSavedAndReadAgain) {
+    const std::string path = folder.File("in.cfg");
+    WriteBytes(path, kMarker + "[Telnet]\r\nTelnet_user=ad\rmin\r\n"
+                               "Telnet_port=2323\r\r[RTC]\rNtp_servername=ntp.example\r");
+    ASSERT_EQ(ImportConfigFile(fields, dialogs, path), ImportResult::Imported);
+    EXPECT_EQ(fields.Text(FieldId::telnet_user), "ad");
+    EXPECT_EQ(fields.Text(FieldId::telnet_port), "2323");
+    EXPECT_EQ(fields.Text(FieldId::Ntp_servername), "ntp.example");
+    const auto imported = Snapshot(fields);
+
+    ExportConfigFile(fields, path);
+    const std::string saved = test::ReadBytes(path);
+    EXPECT_EQ(saved.find("Telnet_user=ad\r\nmin\r\n"), saved.find("Telnet_user=")) << saved;
+
+    MemoryFieldSet again(test::kTestClock);
+    ASSERT_EQ(ImportConfigFile(again, dialogs, path), ImportResult::Imported);
+    EXPECT_EQ(Snapshot(again), imported);
+}
+
 TEST_F(Import, ADifferentOrMissingVersionWarnsAndImportsAnyway) {
     for (const char* marker : {"[!WARNING]\r\nApplication=Nimbo Configurator\r\nVersion=v1.08\r\n",
                                      "[!WARNING]\r\nApplication=Nimbo Configurator\r\n"}) {

@@ -110,6 +110,54 @@ TEST(ProfileFile, AValueWrittenIsTheValueReadBack) {
     }
 }
 
+// Old Mac editors end lines with a lone CR; Windows ones with CR LF; Unix ones with LF.
+// A CR that is not followed by LF ends its line too, so no value ever holds one.
+TEST(ProfileFile, EveryLineEndEndsALineAndLinesAreNumberedAsAnEditorShowsThem) {
+    const std::string content =
+        "\xEF\xBB\xBF; comment\r"
+        "loose=1\n"
+        "[Telnet]\r\n"
+        "Telnet_user=ad\rmin\r\n"
+        "\r\r"
+        "Telnet_pass= \"a b\" \n"
+        "[Other]\r"
+        "Telnet_user=last";
+    ProfileFile file = ProfileFile::Parse(content);
+    EXPECT_EQ(file.Value("Telnet", "Telnet_user"), "ad");
+    EXPECT_EQ(file.Value("Telnet", "min"), std::nullopt);
+    EXPECT_EQ(file.Line("telnet", "telnet_pass"), 8u);
+    EXPECT_EQ(file.Line("Other", "Telnet_user"), 10u);
+    EXPECT_EQ(file.Line("Telnet", "Missing"), std::nullopt);
+
+    std::vector<std::string> keys;
+    for (const ProfileFile::Key& key : file.Keys()) {
+        keys.push_back(std::to_string(key.line) + " [" + std::string(key.section) + "] " + std::string(key.name) + "=" +
+                       key.value);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"2 [] loose=1", "4 [Telnet] Telnet_user=ad",
+                                              "8 [Telnet] Telnet_pass=a b", "10 [Other] Telnet_user=last"}));
+
+    // Written back, every line ends in CR LF; the part after the lone CR stays a line of
+    // its own, so reading the saved file gives the same values.
+    file.SetValue("Telnet", "Telnet_user", "admin");
+    file.SetValue("Telnet", "Added", "x");
+    const std::string saved = file.Serialize();
+    EXPECT_EQ(saved,
+              "\xEF\xBB\xBF; comment\r\n"
+              "loose=1\r\n"
+              "[Telnet]\r\n"
+              "Telnet_user=admin\r\n"
+              "min\r\n"
+              "\r\n"
+              "\r\n"
+              "Telnet_pass= \"a b\" \r\n"
+              "Added=x\r\n"
+              "[Other]\r\n"
+              "Telnet_user=last\r\n");
+    EXPECT_EQ(file.Line("Telnet", "Added"), std::nullopt);
+    EXPECT_EQ(ProfileFile::Parse(saved).Line("Telnet", "Added"), 9u);
+}
+
 TEST(ProfileFile, RefusesAValueThatWouldBreakTheLine) {
     ProfileFile file;
     for (const std::string& value : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
