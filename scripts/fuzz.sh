@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds one fuzz target of tests/fuzz with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs it for SECONDS. Further arguments go to libFuzzer.
+#
+#   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]
+#   TARGET: config_file, image, device_replies or command_lines
+#
+# The run starts from the seed corpus in tests/fuzz/corpus/TARGET and keeps what it
+# learns in build-fuzz/corpus/TARGET; findings (crash-*, timeout-*, leak-*, oom-*) land in
+# build-fuzz/findings/TARGET. Replay one with: build-fuzz/tests/fuzz/fuzz_TARGET FILE
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+targets="config_file image device_replies command_lines"
+if [ $# -lt 2 ] || ! [[ " $targets " == *" $1 "* ]] || ! [[ $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]   (TARGET: ${targets// /, })" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+build=${NIMBO_FUZZ_BUILD_DIR:-$here/build-fuzz}
+
+packages=(clang-14 libclang-rt-14-dev cmake make pkg-config libgtest-dev libgmock-dev libhidapi-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DNIMBO_FUZZ=ON -DNIMBO_BUILD_GUI=OFF -DNIMBO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "fuzz_$target"
+
+corpus=$build/corpus/$target
+findings=$build/findings/$target
+mkdir -p "$corpus" "$findings"
+cd "$findings"
+# One job, one worker: the run takes one core. A run over 10 s is a hang, so a finding.
+set +e
+"$build/tests/fuzz/fuzz_$target" -jobs=1 -workers=1 -timeout=10 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
+  "$corpus" "$here/tests/fuzz/corpus/$target"
+status=$?
+set -e
+[ -f fuzz-0.log ] && tail -n 25 fuzz-0.log
+ls "$findings" | grep -E '^(crash|timeout|leak|oom|slow-unit)-' || echo "no findings"
+exit $status
