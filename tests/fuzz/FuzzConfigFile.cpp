@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "configfile/ConfigFileExport.h"
@@ -25,17 +26,19 @@ namespace {
 const FixedClock kClock{UtcTime{2011, 5, 6, 7, 8, 9}, 1300000000};
 
 void CheckProfileRoundTrip(std::string_view content) {
-    const ProfileFile parsed = ProfileFile::Parse(content);
+    const ProfileFile parsed = ProfileFile::Parse(std::string(content));
     const std::string once = parsed.Serialize();
     const ProfileFile again = ProfileFile::Parse(once);
     FUZZ_CHECK(again.Serialize() == once, "serialising a serialised profile changed it");
-    auto same = [&](std::string_view section, std::string_view key) {
-        FUZZ_CHECK(parsed.Value(section, key) == again.Value(section, key),
-                   std::string(section) + "/" + std::string(key) + " changed on its way through Serialize");
-    };
-    same(kMarkerSection, kApplicationKey);
-    same(kMarkerSection, kVersionKey);
-    for (const FileKey& key : ConfigFileLayout) same(key.section, key.key);
+    const std::vector<ProfileFile::Key> before = parsed.Keys();
+    const std::vector<ProfileFile::Key> after = again.Keys();
+    FUZZ_CHECK(before.size() == after.size(), "Serialize changed the number of keys");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        FUZZ_CHECK(before[i].section == after[i].section && before[i].name == after[i].name &&
+                       before[i].value == after[i].value,
+                   "key " + std::string(before[i].name) + " on line " + std::to_string(before[i].line) +
+                       " changed on its way through Serialize");
+    }
 }
 
 std::string Contents(const std::filesystem::path& path) {
