@@ -4,8 +4,10 @@
 // Invariants: an image of another version changes no setting; the settings an image
 // unpacks to are numbers where numbers belong (the only conversion error packing them may
 // raise is for a stored 32-bit number beyond the integers a field converts, which the
-// error box then names); when they pack, the packed image unpacks to the same settings
-// and packs to the same bytes.
+// error box then names); when they pack, the packed image unpacks to the same settings,
+// but for the stored forms that packing gives them (the callsign and the APRS-IS user in
+// capitals, the callsign filled with spaces to its 6 characters), and packs to the same
+// bytes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,24 @@ const nimbo::FixedClock kClock{nimbo::UtcTime{2011, 5, 6, 7, 8, 9}, 1300000000};
 bool IsBeyondInt32(const std::string& text) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     return std::stoull(text) > 2147483647ULL;
+}
+
+std::string Capitals(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// The settings as packing stores them.
+nimbo::MemoryFieldSet StoredForm(const nimbo::MemoryFieldSet& fields) {
+    using nimbo::FieldId;
+    nimbo::MemoryFieldSet stored = fields;
+    std::string callsign = Capitals(fields.Text(FieldId::Callsign));
+    if (callsign.size() < 6) callsign.resize(6, ' ');
+    stored.SetText(FieldId::Callsign, callsign);
+    stored.SetText(FieldId::Aprsis_user, Capitals(fields.Text(FieldId::Aprsis_user)));
+    return stored;
 }
 
 }  // namespace
@@ -64,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MemoryFieldSet back(kClock);
     FUZZ_CHECK(UnpackConfigImage(packed, back, dialogs), "a packed image is refused");
-    FUZZ_CHECK(FirstDifference(back, fields).empty(), "pack and unpack changed " + FirstDifference(back, fields));
+    const MemoryFieldSet stored = StoredForm(fields);
+    FUZZ_CHECK(FirstDifference(back, stored).empty(), "pack and unpack changed " + FirstDifference(back, stored));
 
     ConfigImage repacked;
     FUZZ_CHECK(PackConfigImage(back, repacked, dialogs, kClock), "settings that packed once are refused");
