@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTabBar>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +16,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "app/Accessibility.h"
 #include "app/BusyGuard.h"
 #include "app/HelpWindow.h"
 #include "app/PageLayouts.h"
@@ -30,8 +34,20 @@ namespace {
 constexpr QSize kDesignedSize(529, 436);
 constexpr int kLogLines = 5;
 
-QPushButton* MakeButton(const char* name, const char* caption) {
-    auto* button = new QPushButton(QLatin1String(caption));
+// The caption with `key`, its first occurrence, underlined as the Alt shortcut; what the
+// caption reads stays the same.
+QString WithMnemonic(std::string_view caption, char key) {
+    QString text = FromLatin1(caption);
+    const qsizetype at = text.indexOf(QLatin1Char(key));
+    if (at >= 0) text.insert(at, QLatin1Char('&'));
+    return text;
+}
+
+// The Alt shortcut letters of the pages, in tab order; none is taken by a button.
+constexpr char kPageKeys[kPageCount] = {'D', 'T', 'N', 'v', 'e', 'B', 'g'};
+
+QPushButton* MakeButton(const char* name, const char* caption, char key = '\0') {
+    auto* button = new QPushButton(WithMnemonic(caption, key));
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
@@ -59,11 +75,13 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("Form1"));
 
-    auto* readConfig = MakeButton("Button4", "Read config");
-    auto* writeConfig = MakeButton("Button5", "Write config");
-    auto* uploadFirmware = MakeButton("Button3", "Upload firmware");
-    auto* saveToFile = MakeButton("Button1", "Save to file");
-    auto* readFromFile = MakeButton("Button2", "Read from file");
+    InstallAccessibleInterfaces();
+
+    auto* readConfig = MakeButton("Button4", "Read config", 'R');
+    auto* writeConfig = MakeButton("Button5", "Write config", 'W');
+    auto* uploadFirmware = MakeButton("Button3", "Upload firmware", 'U');
+    auto* saveToFile = MakeButton("Button1", "Save to file", 'S');
+    auto* readFromFile = MakeButton("Button2", "Read from file", 'f');
     auto* specialStrings = MakeButton("Button11", "Special strings");
     const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
         {readConfig, &TForm1::Button4Click},  {writeConfig, &TForm1::Button5Click},
@@ -82,13 +100,32 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     // Every tab stays in view: the window is made wide enough for the whole tab row.
     pages_->setUsesScrollButtons(false);
     tabOrder.push_back(pages_);
-    for (const PageDef& def : kPages) {
+    for (std::size_t i = 0; i < kPageCount; ++i) {
+        const PageDef& def = kPages[i];
         BuiltPage built = BuildPage(def.page, fields_, *specialStrings);
         built.page->setObjectName(FromLatin1(def.control));
-        pages_->addTab(built.page, FromLatin1(def.caption));
+        pages_->addTab(built.page, WithMnemonic(def.caption, kPageKeys[i]));
         tabOrder.insert(tabOrder.end(), built.tabOrder.begin(), built.tabOrder.end());
     }
     pages_->setCurrentIndex(0);
+    // The tab row is named by the page it shows, and tells a reader when that changes.
+    const auto nameTabRow = [this](int index) {
+        if (index >= 0) pages_->tabBar()->setAccessibleName(FromLatin1(kPages[static_cast<std::size_t>(index)].caption));
+    };
+    nameTabRow(0);
+    connect(pages_, &QTabWidget::currentChanged, this, nameTabRow);
+    // An Alt shortcut of a page also takes the focus into the page.
+    pages_->tabBar()->installEventFilter(this);
+    // Page changes from anywhere in the window, not only from within the pages.
+    const std::pair<QKeySequence, int> pageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& [keys, delta] : pageKeys) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, delta = delta] { StepPage(delta); });
+    }
 
     memo_->setObjectName(QStringLiteral("Memo1"));
     memo_->setReadOnly(true);
@@ -117,6 +154,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     outer->addWidget(progress_);
 
     for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    FocusFirstField(0);
 
     help_ = new TForm2(this);
 
@@ -161,6 +199,39 @@ void TForm1::Button2Click() {
 
 void TForm1::Button11Click() {
     RunClick([this] { help_->exec(); });
+}
+
+void TForm1::ShowField(FieldId id) {
+    for (std::size_t i = 0; i < kPageCount; ++i) {
+        if (kPages[i].page == Field(id).page) pages_->setCurrentIndex(static_cast<int>(i));
+    }
+    fields_.Widget(id)->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::StepPage(int delta) {
+    const int count = pages_->count();
+    const int index = ((pages_->currentIndex() + delta) % count + count) % count;
+    pages_->setCurrentIndex(index);
+    FocusFirstField(index);
+}
+
+void TForm1::FocusFirstField(int page) {
+    const Page shown = kPages[static_cast<std::size_t>(page)].page;
+    for (const FieldDef& def : kFieldTable) {
+        if (def.page == shown && fields_.Enabled(def.id)) {
+            fields_.Widget(def.id)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pages_->tabBar() && event->type() == QEvent::Shortcut) {
+        const bool handled = static_cast<QObject*>(pages_->tabBar())->event(event);
+        FocusFirstField(pages_->currentIndex());
+        return handled;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

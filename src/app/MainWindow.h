@@ -30,6 +30,8 @@ struct WindowDevice {
 };
 
 class TForm1 final : public QWidget {
+    Q_OBJECT
+
 public:
     // `dialogs` shows every box and file choice; null: the window's own Qt dialogs.
     TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs = nullptr);
@@ -52,9 +54,16 @@ public:
     void Button2Click();   // "Read from file"
     void Button11Click();  // "Special strings": the help window, modally
 
+    // Shows the page of the field and puts the focus on it.
+    void ShowField(FieldId id);
+
 private:
     void closeEvent(QCloseEvent* event) override;
-    QWidget* BuildButtonStrip();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shows the page `delta` pages after the current one, wrapping around at either end,
+    // and puts the focus on its first field.
+    void StepPage(int delta);
+    void FocusFirstField(int page);
 
     WindowDevice device_;
     std::unique_ptr<Dialogs> ownDialogs_;

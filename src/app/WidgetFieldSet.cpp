@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "app/Accessibility.h"
+#include "app/ChoiceBox.h"
 #include "app/QtText.h"
 #include "app/TypedTextValidator.h"
 
@@ -22,7 +24,7 @@ QLineEdit* MakeEdit(const FieldDef& def, QWidget& owner, TypedTextValidator*& va
 }
 
 QComboBox* MakeChoice(const FieldDef& def, QWidget& owner) {
-    auto* box = new QComboBox(&owner);
+    auto* box = new ChoiceBox(&owner);
     for (std::string_view item : Items(def.items)) box->addItem(FromLatin1(item));
     return box;
 }
@@ -30,6 +32,8 @@ QComboBox* MakeChoice(const FieldDef& def, QWidget& owner) {
 }  // namespace
 
 WidgetFieldSet::WidgetFieldSet(QWidget& owner, const Clock& clock) {
+    // Before any control exists: the toolkit may take a control's interface as it is built.
+    InstallAccessibleInterfaces();
     for (const FieldDef& def : kFieldTable) {
         QWidget* widget = nullptr;
         switch (def.kind) {

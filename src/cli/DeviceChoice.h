@@ -1,7 +1,6 @@
 // The device the commands talk to: the emulated device kept in a file (--emulator FILE),
 // or the USB devices through hidapi. Nothing is opened or created before a command asks.
 #pragma once
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +14,7 @@ namespace nimbo::cli {
 
 class DeviceChoice {
 public:
-    // `latency`: how long each report of the emulated device takes.
-    DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail,
-                 std::chrono::milliseconds latency, const Clock& clock);
+    DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail, const Clock& clock);
     ~DeviceChoice();
     DeviceChoice(const DeviceChoice&) = delete;
     DeviceChoice& operator=(const DeviceChoice&) = delete;
@@ -33,7 +30,6 @@ public:
 private:
     std::optional<std::string> emulatorFile_;
     std::optional<FailureSwitch> fail_;
-    std::chrono::milliseconds latency_;
     const Clock& clock_;
     std::unique_ptr<FileEmulator> emulator_;
     std::unique_ptr<HidBackend> hid_;

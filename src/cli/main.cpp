@@ -1,6 +1,5 @@
 // nimbo-cli: the configurator's operations from the command line, for scripts and for
 // trying the device without the window (see UsageText for the commands).
-#include <chrono>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -10,7 +9,6 @@
 #include "cli/CliArguments.h"
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
-#include "seams/SignalHold.h"
 
 namespace {
 
@@ -25,29 +23,23 @@ int UsageFailure(std::string_view what) {
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
     std::optional<FailureSwitch> fail;
-    std::chrono::milliseconds latency{0};
     try {
         args = ParseArguments(argv);
         if (args.emulatorFail) fail = ParseFailureSwitch(*args.emulatorFail);
-        if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
     } catch (const UsageError& e) {
         return UsageFailure(e.what());
     } catch (const std::invalid_argument& e) {
         return UsageFailure(e.what());
     }
     if (args.command == Command::Help) {
-        if (auto failed = WriteStandardOutput(UsageText())) {
-            std::cerr << "nimbo-cli: " << kStandardOutputError << '\n' << *failed << '\n';
-            return kExitFailed;
-        }
+        std::cout << UsageText();
         return kExitSuccess;
     }
 
     SystemClock clock;
-    Console console(WriteStandardOutput, std::cerr,
-                    StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns());
+    Console console(std::cout, std::cerr, StandardErrorIsTerminal());
     ConsoleDialogs dialogs(console);
-    DeviceChoice device(args.emulator, fail, latency, clock);
+    DeviceChoice device(args.emulator, fail, clock);
     CommandContext context{console, dialogs, device, clock};
     const int status = RunCommand(args, context);
     console.Finish();
@@ -57,8 +49,6 @@ int Main(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that went away (`| head`) must not end a transfer; what it misses is lost.
-    IgnoreBrokenPipes();
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {

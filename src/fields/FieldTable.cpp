@@ -185,11 +185,22 @@ std::string AccessibleName(FieldId id) {
     const auto row = [](FieldId first, FieldId field, std::size_t stride) {
         return std::to_string((Index(field) - Index(first)) / stride + 1);
     };
-    if (def.page == AprsisBeacons) return "Beacon " + row(Beacon1_dest, id, 3) + " " + label;
+    if (def.page == AprsisBeacons) {
+        // The column headings shortened to what tells the three fields of a row apart.
+        static constexpr std::string_view kColumns[] = {"destination", "TX rate", "message"};
+        const std::size_t column = (Index(id) - Index(Beacon1_dest)) % 3;
+        return "Beacon " + row(Beacon1_dest, id, 3) + " " + std::string(kColumns[column]);
+    }
     if (id >= Aprsis1_port && id <= Aprsis3_port) return "Server " + row(Aprsis1_port, id, 1) + " port";
     if (id >= Ipaddr0 && id <= Ipdns3) return label + " octet " + std::to_string((Index(id) - Index(Ipaddr0)) % 4 + 1);
-    if (id == Ssid) return "SSID";
-    return std::string(def.label);
+    if (id >= Debug_aprsis && id <= Debug_wunderground) return label + " debug messages";
+    switch (id) {
+        case Ssid: return "SSID";
+        case Aprsis_user: return "APRS-IS username";
+        case Aprsis_pass: return "APRS-IS password";
+        case WU_password: return "WeatherUnderground password";
+        default: return label;
+    }
 }
 
 bool IsClockField(FieldId id) {

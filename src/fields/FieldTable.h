@@ -55,9 +55,12 @@ inline bool IsEdit(FieldId id) {
     return k == FieldKind::Edit || k == FieldKind::MaskedEdit;
 }
 
-// The name assistive tools read for a field: its label, with the row added where several
-// fields share one label or column heading ("Beacon 3 TX Rate", "IP Address octet 2"),
-// and "SSID" for the field whose only label is the "-" between callsign and SSID.
+// The name assistive tools read for a field, which says which setting it is: its label
+// without the colon ("Weather send method"), with the row added where several fields share
+// a label or column heading ("Beacon 3 destination", "Server 2 port", "IP Address octet 4"),
+// the group for the debug lists ("DNS debug messages"), the service for the login fields
+// that share "Password:" ("APRS-IS password", "WeatherUnderground password"), and "SSID"
+// for the field whose only label is the "-" between callsign and SSID. No two fields share one.
 std::string AccessibleName(FieldId id);
 
 // The clock fields get the current UTC time at start; their table start is empty.

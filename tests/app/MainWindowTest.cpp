@@ -19,6 +19,9 @@ namespace {
 
 using enum FieldId;
 
+// What a caption reads: the "&" before its Alt shortcut letter only underlines that letter.
+QString Reads(const QString& caption) { return QString(caption).remove(QLatin1Char('&')); }
+
 TEST_F(WindowTest, OpensWithCaptionSevenPagesAndDeviceSettingsShown) {
     EXPECT_EQ(form->windowTitle(), "Nimbo Configurator v1.09");
     auto* pages = Find<QTabWidget>("PageControl1");
@@ -29,7 +32,7 @@ TEST_F(WindowTest, OpensWithCaptionSevenPagesAndDeviceSettingsShown) {
         {"TabSheet11", "WeatherUnderground"}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), expected[static_cast<std::size_t>(i)].first);
-        EXPECT_EQ(pages->tabText(i), expected[static_cast<std::size_t>(i)].second);
+        EXPECT_EQ(Reads(pages->tabText(i)), expected[static_cast<std::size_t>(i)].second);
     }
     EXPECT_EQ(pages->currentIndex(), 0);
 
@@ -45,7 +48,7 @@ TEST_F(WindowTest, OpensWithCaptionSevenPagesAndDeviceSettingsShown) {
     const std::map<QString, QString> buttons = {{"Button4", "Read config"},   {"Button5", "Write config"},
                                                 {"Button3", "Upload firmware"}, {"Button1", "Save to file"},
                                                 {"Button2", "Read from file"}, {"Button11", "Special strings"}};
-    for (const auto& [name, caption] : buttons) EXPECT_EQ(Find<QPushButton>(name.toLatin1())->text(), caption);
+    for (const auto& [name, caption] : buttons) EXPECT_EQ(Reads(Find<QPushButton>(name.toLatin1())->text()), caption);
 }
 
 // Every control holds the start value of a freshly opened window, which the in-memory

@@ -54,18 +54,29 @@ TEST(FieldTable, MaskedFieldsAndHints) {
     EXPECT_EQ(Items(ItemList::Station).size(), 11u);
 }
 
-TEST(FieldTable, AccessibleNamesTellSharedLabelsApart) {
-    EXPECT_EQ(AccessibleName(FieldId::Latitude), "Latitude:");
-    EXPECT_EQ(AccessibleName(FieldId::Ipaddr0), "IP Address octet 1");
-    EXPECT_EQ(AccessibleName(FieldId::Ipdns3), "DNS octet 4");
-    EXPECT_EQ(AccessibleName(FieldId::Aprsis2_port), "Server 2 port");
-    EXPECT_EQ(AccessibleName(FieldId::Beacon3_txrate_aprsis), "Beacon 3 TX Rate");
-    EXPECT_EQ(AccessibleName(FieldId::Beacon8_msg), "Beacon 8 Message (empty fields are ignored)");
-    EXPECT_EQ(AccessibleName(FieldId::Ssid), "SSID");
-    std::set<std::pair<Page, std::string>> perPage;
-    for (const FieldDef& def : kFieldTable) {
-        EXPECT_TRUE(perPage.insert({def.page, AccessibleName(def.id)}).second) << def.name;
-    }
+TEST(FieldTable, AccessibleNamesSayWhichSettingEachFieldIs) {
+    const std::pair<FieldId, const char*> cases[] = {
+        {FieldId::Latitude, "Latitude"},
+        {FieldId::WU_sendmethod, "Weather send method"},
+        {FieldId::Weather_txrate_aprsis, "Report send rate [min]"},
+        {FieldId::WU_rapidfireserver, "\"Rapid fire\" upload server"},
+        {FieldId::Uploadpctime, "Upload PC system time on config write"},
+        {FieldId::Ipaddr0, "IP Address octet 1"},
+        {FieldId::Ipdns3, "DNS octet 4"},
+        {FieldId::Debug_dns, "DNS debug messages"},
+        {FieldId::Aprsis2_servername, "Server 2"},
+        {FieldId::Aprsis2_port, "Server 2 port"},
+        {FieldId::Beacon1_dest, "Beacon 1 destination"},
+        {FieldId::Beacon3_txrate_aprsis, "Beacon 3 TX rate"},
+        {FieldId::Beacon8_msg, "Beacon 8 message"},
+        {FieldId::Ssid, "SSID"},
+        {FieldId::Aprsis_pass, "APRS-IS password"},
+        {FieldId::WU_password, "WeatherUnderground password"},
+        {FieldId::telnet_password, "Telnet password"},
+    };
+    for (const auto& [id, name] : cases) EXPECT_EQ(AccessibleName(id), name) << Field(id).name;
+    std::set<std::string> names;
+    for (const FieldDef& def : kFieldTable) EXPECT_TRUE(names.insert(AccessibleName(def.id)).second) << def.name;
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// The window driven from the keyboard alone: where the focus starts, the Alt shortcuts of
+// the buttons and pages, and the page keys from anywhere in the window.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <set>
+
+#include "WindowFixture.h"
+
+namespace nimbo::test {
+namespace {
+
+using enum FieldId;
+
+class KeyboardTest : public WindowTest {
+protected:
+    void SetUp() override {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    QTabWidget* Pages() { return Find<QTabWidget>("PageControl1"); }
+    QWidget* FieldWidget(FieldId id) { return form->Fields().Widget(id); }
+};
+
+TEST_F(KeyboardTest, FocusStartsOnTheFirstFieldOfTheFirstPage) {
+    EXPECT_EQ(QApplication::focusWidget(), FieldWidget(Weather_stationtype));
+}
+
+// Every button and page has its own Alt letter, and the caption still reads as before.
+TEST_F(KeyboardTest, ButtonsAndPagesHaveDistinctAltShortcuts) {
+    std::set<QString> keys;
+    for (const char* name : {"Button4", "Button5", "Button3", "Button1", "Button2"}) {
+        const QKeySequence key = QKeySequence::mnemonic(Find<QPushButton>(name)->text());
+        EXPECT_FALSE(key.isEmpty()) << name;
+        EXPECT_TRUE(keys.insert(key.toString()).second) << name;
+    }
+    for (int i = 0; i < Pages()->count(); ++i) {
+        const QKeySequence key = QKeySequence::mnemonic(Pages()->tabText(i));
+        EXPECT_FALSE(key.isEmpty()) << i;
+        EXPECT_TRUE(keys.insert(key.toString()).second) << i;
+    }
+}
+
+TEST_F(KeyboardTest, AltLetterPressesItsButton) {
+    const std::pair<const char*, Qt::Key> buttons[] = {
+        {"Button4", Qt::Key_R}, {"Button5", Qt::Key_W}, {"Button3", Qt::Key_U}, {"Button1", Qt::Key_S}, {"Button2", Qt::Key_F}};
+    for (const auto& [name, key] : buttons) {
+        QSignalSpy clicked(Find<QPushButton>(name), &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        // A shortcut presses the button visibly and clicks it a moment later.
+        EXPECT_TRUE(clicked.count() == 1 || clicked.wait(2000)) << name;
+    }
+}
+
+TEST_F(KeyboardTest, AltLetterShowsItsPageAndFocusesItsFirstField) {
+    const std::tuple<Qt::Key, int, FieldId> cases[] = {
+        {Qt::Key_T, 1, telnet_user},     {Qt::Key_N, 2, Uploadpctime}, {Qt::Key_V, 3, Aprsis1_servername},
+        {Qt::Key_E, 4, APRSIS_enable},   {Qt::Key_B, 5, Beacon1_dest}, {Qt::Key_G, 6, WU_enable},
+        {Qt::Key_D, 0, Weather_stationtype}};
+    for (const auto& [key, page, first] : cases) {
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        EXPECT_EQ(Pages()->currentIndex(), page);
+        EXPECT_EQ(QApplication::focusWidget(), FieldWidget(first)) << page;
+    }
+}
+
+// Ctrl+Tab and its kin change the page wherever the focus is, wrapping round at the ends.
+TEST_F(KeyboardTest, PageKeysWorkFromAnywhereInTheWindow) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Key keys[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                        {Qt::Key_PageUp, Qt::ControlModifier, -1}};
+    QWidget* const places[] = {FieldWidget(Latitude), Find<QPushButton>("Button4"), Find<QPlainTextEdit>("Memo1"),
+                               Pages()->tabBar()};
+    for (const Key& k : keys) {
+        for (QWidget* place : places) {
+            Pages()->setCurrentIndex(0);
+            place->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), place);
+            QTest::keyClick(place, k.key, k.modifiers);
+            const int expected = k.step > 0 ? 1 : 6;
+            EXPECT_EQ(Pages()->currentIndex(), expected) << place->objectName().toStdString() << " " << k.key;
+            EXPECT_EQ(QApplication::focusWidget(), FieldWidget(expected == 1 ? telnet_user : WU_enable));
+        }
+    }
+    // Round the end: from the last page to the first.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Pages()->currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace nimbo::test
