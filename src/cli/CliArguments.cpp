@@ -53,6 +53,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                 result.emulator = *v;
             } else if (auto f = OptionValue(args, i, "--emulator-fail")) {
                 result.emulatorFail = *f;
+            } else if (auto l = OptionValue(args, i, "--emulator-latency")) {
+                result.emulatorLatency = *l;
             } else if (auto o = OptionValue(args, i, "-o")) {
                 if (output) throw UsageError("-o given twice");
                 output = *o;
@@ -77,6 +79,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
     if (result.emulatorFail && !result.emulator) throw UsageError("--emulator-fail needs --emulator");
+    if (result.emulatorLatency && !result.emulator) throw UsageError("--emulator-latency needs --emulator");
     if (input && input->empty()) throw UsageError(name + " needs a file");
     if (output && output->empty()) throw UsageError("-o needs a file");
 
@@ -87,7 +90,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
 }
 
 std::string_view UsageText() {
-    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]] COMMAND [ARGS]\n"
+    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N] [--emulator-latency MS]] COMMAND [ARGS]\n"
            "\n"
            "Commands:\n"
            "  pack IN.cfg -o OUT.bin    check a configuration file and pack it into a device image\n"
@@ -102,7 +105,12 @@ std::string_view UsageText() {
            "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
            "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
            "                            (read, write or firmware)\n"
+           "  --emulator-latency MS     make each report of the emulated device take MS\n"
+           "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
            "  -h, --help                show this text\n"
+           "\n"
+           "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
+           "and end with its result; the other commands end at once.\n"
            "\n"
            "Exit status: 0 success, 1 refused or failed, 2 usage error.\n";
 }

@@ -15,6 +15,7 @@ struct CliArguments {
     Command command = Command::Help;
     std::optional<std::string> emulator;      // --emulator FILE
     std::optional<std::string> emulatorFail;  // --emulator-fail OP:N, as typed
+    std::optional<std::string> emulatorLatency;  // --emulator-latency MS, as typed
     std::string input;                        // IN.cfg, IN.bin or the firmware FILE
     std::string output;                       // -o OUT
 };

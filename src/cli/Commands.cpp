@@ -8,6 +8,7 @@
 #include "fields/FieldSet.h"
 #include "image/Pack.h"
 #include "image/Unpack.h"
+#include "seams/SignalHold.h"
 #include "session/Configurator.h"
 
 namespace nimbo::cli {
@@ -62,11 +63,16 @@ bool Read(const CliArguments& args, CommandContext& c, Configurator& configurato
 
 bool Write(const CliArguments& args, CommandContext& c, Configurator& configurator) {
     c.dialogs.AnswerNextFileDialog(args.input);
-    return configurator.ReadFromFile() && configurator.WriteConfig();
+    if (!configurator.ReadFromFile()) return false;
+    // From the device search to its closing (which is when the emulator stores what it
+    // got); the console tells the user once that a request to end was held.
+    const SignalHold hold;
+    return configurator.WriteConfig();
 }
 
 bool Firmware(const CliArguments& args, CommandContext& c, Configurator& configurator) {
     c.dialogs.AnswerNextFileDialog(args.input);
+    const SignalHold hold;
     return configurator.UploadFirmware();
 }
 
@@ -101,6 +107,10 @@ int RunCommand(const CliArguments& args, CommandContext& context) {
     // The emulator writes its memory back when the device closes; losing that is a failure.
     if (auto saveError = context.device.TakeSaveError()) {
         context.dialogs.Error(*saveError);
+        ok = false;
+    }
+    if (const auto& failed = context.console.DataFailure()) {
+        context.console.Message(std::string(kStandardOutputError) + "\n" + *failed);
         ok = false;
     }
     return noError && ok ? kExitSuccess : kExitFailed;

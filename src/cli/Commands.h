@@ -15,6 +15,9 @@ enum ExitStatus : int {
     kExitUsage = 2,
 };
 
+// Said, with the reason on the next line, when a result could not go to standard output.
+inline constexpr std::string_view kStandardOutputError = "Unable to write to standard output";
+
 struct CommandContext {
     Console& console;
     ConsoleDialogs& dialogs;
@@ -23,7 +26,9 @@ struct CommandContext {
 };
 
 // Runs `args.command` (not Help). An error that escapes the sequence is printed as the
-// error box shows it; the result is then kExitFailed.
+// error box shows it; the result is then kExitFailed, as it is when a result could not
+// be written to standard output. `write` and `firmware` hold the requests to end the
+// program until their transfer has ended.
 int RunCommand(const CliArguments& args, CommandContext& context);
 
 }  // namespace nimbo::cli

@@ -1,20 +1,108 @@
 #include "cli/Console.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "seams/SignalHold.h"
 
 namespace nimbo::cli {
 
 namespace {
+
 constexpr int kBarWidth = 30;
+// Narrower than this, the bar says nothing a page count does not.
+constexpr int kShortestBar = 5;
+constexpr int kColumnsUnknown = 80;
+
+bool IsC1(std::uint32_t c) { return c >= 0x80 && c <= 0x9F; }
+
+void AppendEscaped(std::string& to, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        to += "\\x";
+        to += kHex[b >> 4];
+        to += kHex[b & 0xF];
+    }
 }
 
-Console::Console(std::ostream& out, std::ostream& err, bool live) : out_(out), err_(err), live_(live) {}
+// The length of the UTF-8 sequence starting at text[i] and its code point; 0 when the
+// bytes there are no well-formed sequence.
+std::size_t Utf8Sequence(std::string_view text, std::size_t i, std::uint32_t& codePoint) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1Fu, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0Fu, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07u, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (b & 0x3Fu);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if ((b < 0x20 && b != '\n') || b == 0x7F) {
+                AppendEscaped(shown, text.substr(i, 1));
+            } else {
+                shown += static_cast<char>(b);
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        std::size_t length = Utf8Sequence(text, i, codePoint);
+        if (length == 0) {
+            // An 8-bit character on its own (a field's ISO-8859-1 text).
+            length = 1;
+            codePoint = b;
+        }
+        if (IsC1(codePoint)) {
+            AppendEscaped(shown, text.substr(i, length));
+        } else {
+            shown.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return shown;
+}
+
+Console::Console(DataWriter out, std::ostream& err, TerminalColumns terminal)
+    : out_(std::move(out)), err_(err), terminal_(std::move(terminal)) {}
+
+Console::Console(std::ostream& out, std::ostream& err, bool live)
+    : Console(
+          [&out](std::string_view bytes) -> std::optional<std::string> {
+              out << bytes;
+              out.flush();
+              if (!out) return std::string("write error");
+              return std::nullopt;
+          },
+          err, live ? TerminalColumns([] { return std::optional<int>(kColumnsUnknown); }) : TerminalColumns()) {}
 
 Console::~Console() { Finish(); }
 
 void Console::AddLogLine(std::string_view line) {
-    if (live_ && inProgress_ && !held_) {
-        held_ = std::string(line);
+    AnnounceInterruption();
+    if (terminal_ && inProgress_ && !held_) {
+        held_ = Printable(line);
         return;
     }
     Message(line);
@@ -22,7 +110,8 @@ void Console::AddLogLine(std::string_view line) {
 
 void Console::BeginProgress(int steps) {
     Settle();
-    if (!live_) return;
+    AnnounceInterruption();
+    if (!terminal_) return;
     inProgress_ = true;
     position_ = 0;
     steps_ = std::max(steps, 0);
@@ -31,7 +120,8 @@ void Console::BeginProgress(int steps) {
 }
 
 void Console::StepProgress() {
-    if (!live_ || !inProgress_) return;
+    AnnounceInterruption();
+    if (!terminal_ || !inProgress_) return;
     ++position_;
     if (held_) label_ = std::move(*held_);
     held_.reset();
@@ -41,28 +131,68 @@ void Console::StepProgress() {
 void Console::ResetProgress() {
     // The window's bar drops back to 0; the terminal keeps the last state in view.
     Settle();
+    AnnounceInterruption();
 }
 
 void Console::Message(std::string_view text) {
     Settle();
-    err_ << text << '\n';
+    AnnounceInterruption();
+    err_ << Printable(text) << '\n';
     err_.flush();
 }
 
-void Console::Data(std::string_view text) {
+void Console::Data(std::string_view text) { Result(Printable(text) + '\n'); }
+
+void Console::Result(std::string_view bytes) {
     Settle();
-    out_ << text << '\n';
-    out_.flush();
+    AnnounceInterruption();
+    if (dataFailure_) return;
+    dataFailure_ = out_(bytes);
 }
 
-void Console::Finish() { Settle(); }
+void Console::Finish() {
+    AnnounceInterruption();
+    Settle();
+}
 
+// The user asked the program to end while a transfer is held: say so at once, between
+// the lines, and let the bar go on beneath.
+void Console::AnnounceInterruption() {
+    if (!SignalHold::TakeNotice()) return;
+    if (barOpen_) err_ << '\n';
+    err_ << kInterruptedLine << '\n';
+    err_.flush();
+    barOpen_ = false;
+    if (inProgress_) DrawBar();
+}
+
+// One line that the terminal never wraps, however narrow it is now. The bar shrinks
+// first; then the line goes without it, then the label keeps only its count ("12/64").
 void Console::DrawBar() {
     if (steps_ == 0) return;
-    const int clamped = std::clamp(position_, 0, steps_);
-    const auto filled = static_cast<std::size_t>(clamped * kBarWidth / steps_);
-    err_ << '\r' << '[' << std::string(filled, '#') << std::string(static_cast<std::size_t>(kBarWidth) - filled, ' ')
-         << "] " << label_ << "\x1b[K";
+    const int columns = terminal_().value_or(kColumnsUnknown);
+    // The last column is left free: a character there makes some terminals wrap.
+    const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+    const std::string_view full = label_;
+    const std::string_view count = full.substr(full.find_last_of(' ') + 1);
+    const auto withBar = [&](std::string_view label) -> std::optional<std::string> {
+        if (room < label.size() + 3 + kShortestBar) return std::nullopt;
+        const int width = std::min(kBarWidth, static_cast<int>(room - label.size() - 3));
+        const auto filled = static_cast<std::size_t>(std::clamp(position_, 0, steps_) * width / steps_);
+        return '[' + std::string(filled, '#') + std::string(static_cast<std::size_t>(width) - filled, ' ') + "] " +
+               std::string(label);
+    };
+    std::string line;
+    if (auto bar = withBar(full)) {
+        line = std::move(*bar);
+    } else if (full.size() <= room) {
+        line = full;
+    } else if (auto shortBar = withBar(count)) {
+        line = std::move(*shortBar);
+    } else {
+        line = count.substr(0, room);
+    }
+    err_ << '\r' << line << "\x1b[K";
     err_.flush();
     barOpen_ = true;
 }

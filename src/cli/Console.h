@@ -1,6 +1,7 @@
 // The command-line tool's terminal: log lines and dialog texts on standard error (page
 // lines as a live progress bar when standard error is a terminal), data on standard output.
 #pragma once
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,9 +11,27 @@
 
 namespace nimbo::cli {
 
+// Puts a command's result out whole; the reason when it could not.
+using DataWriter = std::function<std::optional<std::string>(std::string_view bytes)>;
+// The width of the terminal that standard error is on, asked before every drawing of the
+// bar; nullopt when the terminal does not say.
+using TerminalColumns = std::function<std::optional<int>()>;
+
+// Printed once, on its own line, when a request to end the program comes while a
+// transfer that changes the device is held.
+inline constexpr std::string_view kInterruptedLine =
+    "Interrupted: finishing the transfer so that the device is not left half-written.";
+
+// Text from a device or a file as it may go to a terminal: a control character (a C0 one
+// but the line feed, DEL, or a C1 one, raw or in UTF-8) becomes \xHH for each of its
+// bytes; everything else stays as it is.
+std::string Printable(std::string_view text);
+
 class Console final : public OperationLog {
 public:
-    // `live`: standard error is a terminal, so page lines become a progress bar.
+    // `terminal` is set when standard error is a terminal: page lines become a bar.
+    Console(DataWriter out, std::ostream& err, TerminalColumns terminal);
+    // For tests: data into `out`, and a terminal of 80 columns when `live`.
     Console(std::ostream& out, std::ostream& err, bool live);
     ~Console() override;
     Console(const Console&) = delete;
@@ -25,18 +44,24 @@ public:
 
     // A text for the user (what a dialog shows, an error), below everything logged so far.
     void Message(std::string_view text);
-    // A result for scripts, on standard output.
+    // A line of result for scripts, on standard output, control characters shown.
     void Data(std::string_view text);
+    // A result exactly as given (a file's content), on standard output.
+    void Result(std::string_view bytes);
+    // Why the results could not all be written; once it failed, nothing more is written.
+    const std::optional<std::string>& DataFailure() const { return dataFailure_; }
     // Brings standard error to a clean line end; the program calls it before it exits.
     void Finish();
 
 private:
+    void AnnounceInterruption();
     void DrawBar();
     void Settle();
 
-    std::ostream& out_;
+    DataWriter out_;
     std::ostream& err_;
-    bool live_;
+    TerminalColumns terminal_;
+    std::optional<std::string> dataFailure_;
 
     // The live bar: drawn on the last line of standard error until something else is said.
     bool barOpen_ = false;

@@ -12,9 +12,12 @@ void ConsoleDialogs::Message(std::string_view text) {
     }
 }
 
-// The caption of these boxes says something of its own ("File to long."), so it is shown too.
+// The caption of these boxes may say something of its own ("File to long."), so it is
+// shown too, unless it only repeats the text ("File open error").
 void ConsoleDialogs::MessageBox(std::string_view text, std::string_view caption) {
-    console_.Message(std::string(caption) + ": " + std::string(text));
+    const bool repeats = caption == text || (text.size() == caption.size() + 1 && text.starts_with(caption) &&
+                                             text.back() == '.');
+    console_.Message(repeats ? std::string(text) : std::string(caption) + ": " + std::string(text));
 }
 
 void ConsoleDialogs::Error(std::string_view text) { console_.Message(ErrorBoxText(text)); }

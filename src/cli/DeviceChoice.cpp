@@ -5,8 +5,8 @@
 namespace nimbo::cli {
 
 DeviceChoice::DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail,
-                           const Clock& clock)
-    : emulatorFile_(std::move(emulatorFile)), fail_(fail), clock_(clock) {}
+                           std::chrono::milliseconds latency, const Clock& clock)
+    : emulatorFile_(std::move(emulatorFile)), fail_(fail), latency_(latency), clock_(clock) {}
 
 DeviceChoice::~DeviceChoice() = default;
 
@@ -15,6 +15,7 @@ HidBackend& DeviceChoice::Backend() {
         if (!emulator_) {
             emulator_ = std::make_unique<FileEmulator>(*emulatorFile_, clock_);
             if (fail_) emulator_->Fail(*fail_);
+            emulator_->SetLatency(latency_);
         }
         return emulator_->Backend();
     }

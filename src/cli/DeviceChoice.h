@@ -1,6 +1,7 @@
 // The device the commands talk to: the emulated device kept in a file (--emulator FILE),
 // or the USB devices through hidapi. Nothing is opened or created before a command asks.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@ namespace nimbo::cli {
 
 class DeviceChoice {
 public:
-    DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail, const Clock& clock);
+    // `latency`: how long each report of the emulated device takes.
+    DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail,
+                 std::chrono::milliseconds latency, const Clock& clock);
     ~DeviceChoice();
     DeviceChoice(const DeviceChoice&) = delete;
     DeviceChoice& operator=(const DeviceChoice&) = delete;
@@ -30,6 +33,7 @@ public:
 private:
     std::optional<std::string> emulatorFile_;
     std::optional<FailureSwitch> fail_;
+    std::chrono::milliseconds latency_;
     const Clock& clock_;
     std::unique_ptr<FileEmulator> emulator_;
     std::unique_ptr<HidBackend> hid_;

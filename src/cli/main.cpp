@@ -1,5 +1,6 @@
 // nimbo-cli: the configurator's operations from the command line, for scripts and for
 // trying the device without the window (see UsageText for the commands).
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "cli/CliArguments.h"
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
+#include "seams/SignalHold.h"
 
 namespace {
 
@@ -23,23 +25,29 @@ int UsageFailure(std::string_view what) {
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
     std::optional<FailureSwitch> fail;
+    std::chrono::milliseconds latency{0};
     try {
         args = ParseArguments(argv);
         if (args.emulatorFail) fail = ParseFailureSwitch(*args.emulatorFail);
+        if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
     } catch (const UsageError& e) {
         return UsageFailure(e.what());
     } catch (const std::invalid_argument& e) {
         return UsageFailure(e.what());
     }
     if (args.command == Command::Help) {
-        std::cout << UsageText();
+        if (auto failed = WriteStandardOutput(UsageText())) {
+            std::cerr << "nimbo-cli: " << kStandardOutputError << '\n' << *failed << '\n';
+            return kExitFailed;
+        }
         return kExitSuccess;
     }
 
     SystemClock clock;
-    Console console(std::cout, std::cerr, StandardErrorIsTerminal());
+    Console console(WriteStandardOutput, std::cerr,
+                    StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns());
     ConsoleDialogs dialogs(console);
-    DeviceChoice device(args.emulator, fail, clock);
+    DeviceChoice device(args.emulator, fail, latency, clock);
     CommandContext context{console, dialogs, device, clock};
     const int status = RunCommand(args, context);
     console.Finish();
@@ -49,6 +57,8 @@ int Main(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away (`| head`) must not end a transfer; what it misses is lost.
+    IgnoreBrokenPipes();
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {

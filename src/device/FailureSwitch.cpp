@@ -46,3 +46,19 @@ FailureSwitch ParseFailureSwitch(std::string_view text) {
 }
 
 }  // namespace nimbo
+
+namespace nimbo {
+
+std::chrono::milliseconds ParseEmulatorLatency(std::string_view text) {
+    int ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || ms < 0 ||
+        ms > kMaxEmulatorLatencyMs) {
+        throw std::invalid_argument("Bad emulator latency '" + std::string(text) +
+                                    "': a whole number of milliseconds from 0 to " +
+                                    std::to_string(kMaxEmulatorLatencyMs) + " is needed");
+    }
+    return std::chrono::milliseconds(ms);
+}
+
+}  // namespace nimbo

@@ -1,6 +1,7 @@
-// The emulated device's failure switch "OP:N": page N (counted from 1, as the log counts)
-// of OP = read, write or firmware fails. Both programs parse it here.
+// The emulated device's switches, which both programs parse here. The failure switch
+// "OP:N": page N (counted from 1, as the log counts) of OP = read, write or firmware fails.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,14 @@ struct FailureSwitch {
 // Throws std::invalid_argument carrying the message to show for a malformed switch or
 // a page outside the operation's range.
 FailureSwitch ParseFailureSwitch(std::string_view text);
+
+// The emulated device's latency "MS": each report takes MS milliseconds on its bus, at
+// most kMaxEmulatorLatencyMs so that every reply still comes within the reply timeout.
+inline constexpr int kMaxEmulatorLatencyMs = 1000;
+
+// Throws std::invalid_argument carrying the message to show for anything but a whole
+// number from 0 to kMaxEmulatorLatencyMs.
+std::chrono::milliseconds ParseEmulatorLatency(std::string_view text);
 
 // The switched page is answered with a wrong echo, which every exchange refuses at once.
 inline void ApplyFailureSwitch(NimboDeviceLogic& device, const FailureSwitch& fail) {

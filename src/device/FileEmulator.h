@@ -36,6 +36,8 @@ public:
     HidBackend& Backend() { return backend_; }
     NimboDeviceLogic& Device() { return device_; }
     void Fail(const FailureSwitch& fail) { ApplyFailureSwitch(device_, fail); }
+    // Each report takes this long on the emulated bus (see EmulatedHidBackend).
+    void SetLatency(std::chrono::milliseconds perReport) { backend_.SetReportTime(perReport); }
 
     const std::filesystem::path& File() const { return file_; }
     std::filesystem::path FirmwareFile() const;

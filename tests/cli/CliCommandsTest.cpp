@@ -152,7 +152,7 @@ TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
 
     const CliRun missing = Cli({"firmware", Path("missing.bin")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, std::string(kFound) + "File open error: File open error.\n");
+    EXPECT_EQ(missing.err, std::string(kFound) + "File open error.\n");
     EXPECT_EQ(Get("device.bin.fw"), firmware + std::string(28, '\0'));
 }
 
@@ -281,6 +281,9 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
         {"--emulator", Path("device.bin"), "--emulator-fail", "erase:1", "version"},
         {"--emulator", Path("device.bin"), "--emulator-fail", "read:0", "read", "-o", Path("x.cfg")},
         {"--emulator", Path("device.bin"), "--emulator-fail", "read:65", "read", "-o", Path("x.cfg")},
+        {"--emulator-latency", "5", "version"},
+        {"--emulator", Path("device.bin"), "--emulator-latency", "1001", "version"},
+        {"--emulator", Path("device.bin"), "--emulator-latency", "ten", "version"},
     };
     for (const auto& args : cases) {
         const CliRun run = CliWithoutDevice(args);

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -33,11 +35,31 @@ pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t& ac
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The program starts with the signals' default actions, whatever the test runner set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    if (posix_spawn(&pid, NIMBO_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start " NIMBO_CLI_PATH);
-    }
+    const int failed = posix_spawn(&pid, NIMBO_CLI_PATH, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error("cannot start " NIMBO_CLI_PATH);
     return pid;
+}
+
+int WaitStatus(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int Wait(pid_t pid) {
@@ -103,6 +125,82 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string&
     run.out = ReadFile(outPath);
     ::unlink(outPath.c_str());
     return run;
+}
+
+CliChild::CliChild(const std::vector<std::string>& args, const std::string& stdoutPath, int terminalColumns) {
+    int errWrite = -1;
+    if (terminalColumns > 0) {
+        errFd_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (errFd_ < 0 || grantpt(errFd_) != 0 || unlockpt(errFd_) != 0) throw std::runtime_error("no pseudo-terminal");
+        errWrite = ::open(ptsname(errFd_), O_RDWR | O_NOCTTY);
+        Resize(terminalColumns);
+    } else {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+        errFd_ = fds[0];
+        errWrite = fds[1];
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errWrite, 2);
+    posix_spawn_file_actions_addclose(&actions, errFd_);
+    pid_ = Spawn(args, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errWrite);
+}
+
+CliChild::~CliChild() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        WaitStatus(pid_);
+    }
+    if (errFd_ >= 0) ::close(errFd_);
+}
+
+bool CliChild::ReadSome() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(errFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            err_.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;  // the end, or EIO once a pseudo-terminal's other side is gone
+    }
+}
+
+bool CliChild::ReadUntil(const std::string& text) {
+    while (err_.find(text) == std::string::npos) {
+        if (errFd_ < 0 || !ReadSome()) return false;
+    }
+    return true;
+}
+
+void CliChild::CloseStandardError() {
+    ::close(errFd_);
+    errFd_ = -1;
+}
+
+void CliChild::Signal(int signal) const { ::kill(pid_, signal); }
+
+void CliChild::Resize(int columns) const {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(errFd_, TIOCSWINSZ, &size);
+}
+
+int CliChild::Wait() {
+    if (errFd_ >= 0) {
+        while (ReadSome()) {
+        }
+    }
+    const int status = WaitStatus(pid_);
+    pid_ = -1;
+    return status;
 }
 
 }  // namespace nimbo::cli::test
