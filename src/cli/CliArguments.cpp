@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "seams/FileIdentity.h"
+
 namespace nimbo::cli {
 
 namespace {
@@ -11,16 +13,17 @@ struct CommandDef {
     Command command;
     bool takesInput;   // one positional argument
     bool takesOutput;  // -o OUT, required
+    bool takesForce;   // --force
 };
 
 constexpr std::array<CommandDef, 7> kCommands{{
-    {"pack", Command::Pack, true, true},
-    {"unpack", Command::Unpack, true, true},
-    {"list", Command::List, false, false},
-    {"version", Command::Version, false, false},
-    {"read", Command::Read, false, true},
-    {"write", Command::Write, true, false},
-    {"firmware", Command::Firmware, true, false},
+    {"pack", Command::Pack, true, true, true},
+    {"unpack", Command::Unpack, true, true, false},
+    {"list", Command::List, false, false, false},
+    {"version", Command::Version, false, false, false},
+    {"read", Command::Read, false, true, false},
+    {"write", Command::Write, true, false, true},
+    {"firmware", Command::Firmware, true, false, false},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -34,7 +37,13 @@ const CommandDef* FindCommand(std::string_view name) {
 
 CliArguments ParseArguments(std::span<const std::string> args) {
     for (const std::string& arg : args) {
+        if (arg == "--") break;  // a file may be called --help
         if (arg == "--help" || arg == "-h") return CliArguments{};
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        CliArguments version;
+        version.command = Command::ProgramVersion;
+        return version;
     }
 
     CliArguments result;
@@ -58,6 +67,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
             } else if (auto o = OptionValue(args, i, "-o")) {
                 if (output) throw UsageError("-o given twice");
                 output = *o;
+            } else if (arg == "--force") {
+                result.force = true;
             } else {
                 throw UsageError("unknown option " + arg);
             }
@@ -78,8 +89,10 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (def->takesInput && !input) throw UsageError(name + " needs a file");
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
+    if (result.force && !def->takesForce) throw UsageError(name + " takes no --force");
     if (result.emulatorFail && !result.emulator) throw UsageError("--emulator-fail needs --emulator");
     if (result.emulatorLatency && !result.emulator) throw UsageError("--emulator-latency needs --emulator");
+    if (result.emulator && result.emulator->empty()) throw UsageError("--emulator needs a file");
     if (input && input->empty()) throw UsageError(name + " needs a file");
     if (output && output->empty()) throw UsageError("-o needs a file");
 
@@ -89,8 +102,22 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     return result;
 }
 
+void RefuseOverwritingInputs(const CliArguments& args) {
+    if (args.output.empty() || args.output == kStandardOutput) return;
+    if (!args.input.empty() && SameFile(args.output, args.input)) {
+        throw UsageError("-o " + args.output + " is the input file " + args.input);
+    }
+    if (args.emulator) {
+        const std::string firmware = *args.emulator + ".fw";
+        for (const std::string& kept : {*args.emulator, firmware}) {
+            if (SameFile(args.output, kept)) throw UsageError("-o " + args.output + " is the emulator's file " + kept);
+        }
+    }
+}
+
 std::string_view UsageText() {
     return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N] [--emulator-latency MS]] COMMAND [ARGS]\n"
+           "       nimbo-cli --version\n"
            "\n"
            "Commands:\n"
            "  pack IN.cfg -o OUT.bin    check a configuration file and pack it into a device image\n"
@@ -101,13 +128,19 @@ std::string_view UsageText() {
            "  write IN.cfg              write a configuration file to the device\n"
            "  firmware FILE             upload a firmware file to the device\n"
            "\n"
+           "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
+           "missing settings, and list them; --force lists them and uses the file as it reads.\n"
+           "\n"
            "Options:\n"
            "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
            "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
            "                            (read, write or firmware)\n"
            "  --emulator-latency MS     make each report of the emulated device take MS\n"
            "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
+           "  --force                   pack or write a file that reads otherwise than it says\n"
+           "  --                        end of options: what follows is a file or command\n"
            "  -h, --help                show this text\n"
+           "  --version                 show the configurator's version\n"
            "\n"
            "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
            "and end with its result; the other commands end at once.\n"

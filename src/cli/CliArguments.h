@@ -9,7 +9,10 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, Pack, Unpack, List, Version, Read, Write, Firmware };
+enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware };
+
+// `-o -`: the result goes to standard output.
+inline constexpr std::string_view kStandardOutput = "-";
 
 struct CliArguments {
     Command command = Command::Help;
@@ -18,6 +21,7 @@ struct CliArguments {
     std::optional<std::string> emulatorLatency;  // --emulator-latency MS, as typed
     std::string input;                        // IN.cfg, IN.bin or the firmware FILE
     std::string output;                       // -o OUT
+    bool force = false;                       // --force: use a file that reads otherwise than it says
 };
 
 // A command line that does not fit the usage; what() says what is wrong.
@@ -25,6 +29,10 @@ using nimbo::UsageError;
 
 // `args` are the arguments after the program name. Throws UsageError.
 CliArguments ParseArguments(std::span<const std::string> args);
+
+// Throws UsageError when OUT is IN or one of the emulator's files, also through another
+// path or a link.
+void RefuseOverwritingInputs(const CliArguments& args);
 
 std::string_view UsageText();
 

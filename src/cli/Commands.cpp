@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/ImageFile.h"
+#include "configfile/ConfigFileCheck.h"
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "device/ConfigTransfer.h"
@@ -15,10 +16,26 @@ namespace nimbo::cli {
 
 namespace {
 
-// "Read from file" with IN.cfg, then the validation and packing of Write config.
+// "Read from file" with IN.cfg. The window would show the user every field it set before
+// anything is written; here nobody sees them, so every place where the file reads
+// otherwise than it says is listed, and without --force nothing goes further.
+bool ImportUnseen(const CliArguments& args, FieldSet& fields, CommandContext& c, std::string_view refusal) {
+    const ProfileFile file = ReadConfigFile(args.input);
+    if (ImportConfigFile(fields, c.dialogs, file) != ImportResult::Imported) return false;
+    const std::vector<ReadingNote> notes = CheckConfigFile(file);
+    for (const ReadingNote& note : notes) {
+        const std::string where = note.line != 0 ? args.input + ":" + std::to_string(note.line) : args.input;
+        c.console.Message(where + ": [" + note.section + "] " + note.key + ": " + DescribeReadingNote(note));
+    }
+    if (notes.empty() || args.force) return true;
+    c.console.Message(refusal);
+    return false;
+}
+
+// The import of Read from file, then the validation and packing of Write config.
 bool Pack(const CliArguments& args, CommandContext& c) {
     MemoryFieldSet fields(c.clock);
-    if (ImportConfigFile(fields, c.dialogs, args.input) != ImportResult::Imported) return false;
+    if (!ImportUnseen(args, fields, c, "Nothing was packed; --force packs the file as it reads.")) return false;
     if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, c.clock);
     ConfigImage image;
     if (!PackConfigImage(fields, image, c.dialogs, c.clock)) return false;
@@ -61,9 +78,13 @@ bool Read(const CliArguments& args, CommandContext& c, Configurator& configurato
     return configurator.SaveToFile();
 }
 
-bool Write(const CliArguments& args, CommandContext& c, Configurator& configurator) {
-    c.dialogs.AnswerNextFileDialog(args.input);
-    if (!configurator.ReadFromFile()) return false;
+// The file is imported and looked at before the device is asked for.
+bool Write(const CliArguments& args, CommandContext& c) {
+    MemoryFieldSet fields(c.clock);
+    if (!ImportUnseen(args, fields, c, "Nothing was written to the device; --force writes the file as it reads.")) {
+        return false;
+    }
+    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
     // From the device search to its closing (which is when the emulator stores what it
     // got); the console tells the user once that a request to end was held.
     const SignalHold hold;
@@ -92,9 +113,10 @@ bool Run(const CliArguments& args, CommandContext& c) {
     case Command::List: return List(c);
     case Command::Version: return Version(c);
     case Command::Read: return WithConfigurator(c, [&](Configurator& s) { return Read(args, c, s); });
-    case Command::Write: return WithConfigurator(c, [&](Configurator& s) { return Write(args, c, s); });
+    case Command::Write: return Write(args, c);
     case Command::Firmware: return WithConfigurator(c, [&](Configurator& s) { return Firmware(args, c, s); });
-    case Command::Help: break;
+    case Command::Help:
+    case Command::ProgramVersion: break;
     }
     return true;
 }

@@ -10,6 +10,8 @@
 #include "cli/CliArguments.h"
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
+#include "image/ConfigImage.h"
+#include "seams/Dialogs.h"
 #include "seams/SignalHold.h"
 
 namespace {
@@ -22,6 +24,14 @@ int UsageFailure(std::string_view what) {
     return kExitUsage;
 }
 
+int PrintOnStandardOutput(std::string_view text) {
+    if (auto failed = WriteStandardOutput(text)) {
+        std::cerr << "nimbo-cli: " << kStandardOutputError << '\n' << *failed << '\n';
+        return kExitFailed;
+    }
+    return kExitSuccess;
+}
+
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
     std::optional<FailureSwitch> fail;
@@ -30,17 +40,15 @@ int Main(const std::vector<std::string>& argv) {
         args = ParseArguments(argv);
         if (args.emulatorFail) fail = ParseFailureSwitch(*args.emulatorFail);
         if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
+        RefuseOverwritingInputs(args);
     } catch (const UsageError& e) {
         return UsageFailure(e.what());
     } catch (const std::invalid_argument& e) {
         return UsageFailure(e.what());
     }
-    if (args.command == Command::Help) {
-        if (auto failed = WriteStandardOutput(UsageText())) {
-            std::cerr << "nimbo-cli: " << kStandardOutputError << '\n' << *failed << '\n';
-            return kExitFailed;
-        }
-        return kExitSuccess;
+    if (args.command == Command::Help) return PrintOnStandardOutput(UsageText());
+    if (args.command == Command::ProgramVersion) {
+        return PrintOnStandardOutput(std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + "\n");
     }
 
     SystemClock clock;

@@ -30,12 +30,18 @@ void Apply(const ProfileFile& file, const FileKey& key, FieldSet& fields) {
 
 }  // namespace
 
-ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path) {
-    // A file that cannot be read as a profile file reads as one without any keys, so the
-    // application check refuses it like any other foreign file.
+ProfileFile ReadConfigFile(const std::string& path) {
     const TextFile text = ReadProfileText(path);
-    const ProfileFile file = text.status == ReadStatus::Read ? ProfileFile::Parse(text.content) : ProfileFile{};
+    return text.status == ReadStatus::Read ? ProfileFile::Parse(text.content) : ProfileFile{};
+}
 
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path) {
+    // A file that cannot be read as a profile file has no keys, so the application check
+    // refuses it like any other foreign file.
+    return ImportConfigFile(fields, dialogs, ReadConfigFile(path));
+}
+
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file) {
     const std::string application =
         file.Value(kMarkerSection, kApplicationKey).value_or(std::string(kUnknownMarker));
     if (application != kApplicationName) {

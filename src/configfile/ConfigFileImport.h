@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "configfile/ProfileFile.h"
 #include "fields/FieldSet.h"
 #include "seams/Dialogs.h"
 
@@ -23,6 +24,13 @@ enum class ImportResult { Cancelled, Refused, Imported };
 // and goes on; then sets every field of ConfigFileLayout, absent keys and values that
 // are no whole number taking the key's default. The clock fields keep their values.
 ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path);
+
+// The same for a file already read, so that a caller can look at what it imports.
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file);
+
+// The file at `path`; one that cannot be read as a profile file (missing, unreadable, no
+// regular file, binary, too large) reads as one without any keys.
+ProfileFile ReadConfigFile(const std::string& path);
 
 // The "Read from file" click: asks for the file (starting in the "config" folder beside
 // the executable), then imports. True when values were put into the fields.

@@ -58,6 +58,9 @@ public:
     // Every line, each ended by CR LF.
     std::string Serialize() const;
 
+    // Whether the reader takes two section or key names for the same name.
+    static bool SameName(std::string_view a, std::string_view b);
+
 private:
     enum class LineKind : std::uint8_t { Section, Key, Other };
     // A section header or key line of the text, or a line added by SetValue.

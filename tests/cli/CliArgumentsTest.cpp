@@ -46,10 +46,21 @@ TEST(CliArguments, ReadsTheEmulatorOptions) {
     EXPECT_FALSE(b.emulatorFail);
 }
 
-TEST(CliArguments, HelpWinsAnywhere) {
+TEST(CliArguments, HelpWinsAnywhereBeforeTheEndOfOptions) {
     EXPECT_EQ(Parse({"--help"}).command, Command::Help);
     EXPECT_EQ(Parse({"pack", "-h"}).command, Command::Help);
     EXPECT_EQ(Parse({"bogus", "--help"}).command, Command::Help);
+    EXPECT_EQ(Parse({"write", "--", "--help"}).input, "--help");
+    EXPECT_EQ(Parse({"--version"}).command, Command::ProgramVersion);
+}
+
+TEST(CliArguments, ForceIsForPackAndWriteAnywhereAfterTheCommand) {
+    EXPECT_TRUE(Parse({"pack", "in.cfg", "--force", "-o", "out.bin"}).force);
+    EXPECT_TRUE(Parse({"write", "in.cfg", "--force"}).force);
+    EXPECT_TRUE(Parse({"write", "--force", "in.cfg"}).force);
+    EXPECT_FALSE(Parse({"write", "in.cfg"}).force);
+    EXPECT_EQ(Parse({"write", "--", "--force"}).input, "--force");
+    EXPECT_EQ(Parse({"pack", "in.cfg", "-o", "-"}).output, "-");
 }
 
 TEST(CliArguments, RefusesWhatDoesNotFitTheUsage) {
@@ -69,7 +80,12 @@ TEST(CliArguments, RefusesWhatDoesNotFitTheUsage) {
         {"list", "extra"},
         {"version", "--verbose"},
         {"--emulator"},
+        {"--emulator", "", "list"},
+        {"--emulator=", "list"},
         {"--emulator-fail", "read:10", "list"},
+        {"unpack", "in.bin", "-o", "out.cfg", "--force"},
+        {"read", "-o", "out.cfg", "--force"},
+        {"--version", "list"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(Parse(args), UsageError) << (args.empty() ? "(nothing)" : args[0]);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "CliProcess.h"
+#include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "device/EmulatedHidBackend.h"
 #include "fields/FieldSet.h"
@@ -53,7 +55,18 @@ protected:
     void Put(const std::string& name, const std::string& content) const {
         std::ofstream(Path(name), std::ios::binary) << content;
     }
+    // A complete file as the configurator saves it, holding `settings`.
+    void PutSaved(const std::string& name, const std::string& settings) const {
+        MemoryFieldSet fields(kClock);
+        nimbo::test::ScriptedDialogs dialogs;
+        EXPECT_EQ(ImportConfigFile(fields, dialogs, ProfileFile::Parse(settings)), ImportResult::Imported);
+        ExportConfigFile(fields, Path(name));
+    }
     std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+    std::string Saved(const std::string& settings) const {
+        PutSaved(".saved.cfg", settings);
+        return Get(".saved.cfg");
+    }
     bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
     // Against the emulated device in "device.bin".
@@ -93,7 +106,7 @@ std::string PageLines(const char* text, int first, int last, int total) {
 }
 
 TEST_F(CliTest, WriteThenReadGivesBackTheFileSettings) {
-    Put("in.cfg", kSettings);
+    PutSaved("in.cfg", kSettings);
     const CliRun write = Cli({"write", Path("in.cfg")});
     EXPECT_EQ(write.status, 0) << write.err;
     EXPECT_EQ(write.err, std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
@@ -110,7 +123,7 @@ TEST_F(CliTest, WriteThenReadGivesBackTheFileSettings) {
 // A page that fails ends the transfer with its error line and exit status 1; a read
 // then leaves its output file alone.
 TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
-    Put("in.cfg", kSettings);
+    PutSaved("in.cfg", kSettings);
     Put("fw.bin", std::string(100, 'F'));
     struct Case {
         std::vector<std::string> args;
@@ -169,7 +182,7 @@ TEST_F(CliTest, VersionAndListPrintTheirDataOnStandardOutput) {
 }
 
 TEST_F(CliTest, PackThenUnpackGivesBackTheFileSettings) {
-    Put("in.cfg", kSettings);
+    PutSaved("in.cfg", kSettings);
     const CliRun pack = CliWithoutDevice({"pack", Path("in.cfg"), "-o", Path("image.bin")});
     EXPECT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(pack.err + pack.out, "");
@@ -192,13 +205,13 @@ TEST_F(CliTest, RefusedPackAndUnpackPrintTheTextAndWriteNothing) {
     Put("v108.bin", v108);
     Put("zero.bin", std::string(2048, '\0'));
     Put("short.bin", std::string(100, '\0'));
-    std::string badCallsign = kSettings;
+    std::string badCallsign = Saved(kSettings);
     badCallsign.replace(badCallsign.find("Callsign=SP9ABC"), 15, "Callsign=");
     Put("empty-callsign.cfg", badCallsign);
-    std::string badSsid = kSettings;
+    std::string badSsid = Saved(kSettings);
     badSsid.replace(badSsid.find("SSID=13"), 7, "SSID=7a");
     Put("bad-ssid.cfg", badSsid);
-    std::string otherApp = kSettings;
+    std::string otherApp = Saved(kSettings);
     otherApp.replace(otherApp.find("Nimbo Configurator"), 18, "nimbo configurator");
     Put("other-app.cfg", otherApp);
 
@@ -235,7 +248,7 @@ TEST_F(CliTest, RefusedPackAndUnpackPrintTheTextAndWriteNothing) {
 }
 
 TEST_F(CliTest, AnotherFileVersionIsWarnedAboutAndPacked) {
-    std::string v108 = kSettings;
+    std::string v108 = Saved(kSettings);
     v108.replace(v108.find("Version=v1.09"), 13, "Version=v1.08");
     Put("v108.cfg", v108);
     const CliRun run = CliWithoutDevice({"pack", Path("v108.cfg"), "-o", Path("out.bin")});
@@ -248,7 +261,7 @@ TEST_F(CliTest, AnotherFileVersionIsWarnedAboutAndPacked) {
 TEST_F(CliTest, RefusedWriteLeavesTheDeviceAlone) {
     ASSERT_EQ(Cli({"version"}).status, 0);  // creates device.bin from the defaults
     const std::string before = Get("device.bin");
-    std::string badRate = kSettings;
+    std::string badRate = Saved(kSettings);
     badRate.replace(badRate.find("Beacon4_txrate_aprsis=1440"), 26, "Beacon4_txrate_aprsis=1441");
     Put("bad-rate.cfg", badRate);
     Put("other-app.cfg", "[!WARNING]\nApplication=Other\n");
@@ -260,6 +273,98 @@ TEST_F(CliTest, RefusedWriteLeavesTheDeviceAlone) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, std::string(kNotConfigFileMessage) + "\n");
     EXPECT_EQ(Get("device.bin"), before);
+}
+
+// Replaces the line starting with `key=` and gives its line number, counted from 1.
+std::size_t ReplaceLine(std::string& text, const std::string& key, const std::string& line) {
+    const std::size_t at = text.find("\n" + key + "=") + 1;
+    text.replace(at, text.find('\r', at) - at, line);
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+// Typos that the import would silently turn into factory values are each named, and only
+// --force uses the file.
+TEST_F(CliTest, ATypoedFileIsRefusedWithItsLinesAndUsedWithForce) {
+    ASSERT_EQ(Cli({"version"}).status, 0);
+    const std::string device = Get("device.bin");
+    std::string typo = Saved(kSettings);
+    const std::size_t rate = ReplaceLine(typo, "Beacon1_txrate_aprsis", "Beacon1_txrate_aprsis=ten");
+    const std::size_t ip = ReplaceLine(typo, "Ipaddr3", "Ipaddr3=12O");
+    const std::size_t call = ReplaceLine(typo, "Callsign", "Calsign=SP9XYZ");
+    Put("typo.cfg", typo);
+    const std::string in = Path("typo.cfg");
+    const std::string lines =
+        in + ":" + std::to_string(rate) + ": [Beacons] Beacon1_txrate_aprsis: \"ten\" is not a number, 5 is used instead\n" +
+        in + ":" + std::to_string(ip) + ": [Network] Ipaddr3: \"12O\" is not a number, 1 is used instead\n" +
+        in + ":" + std::to_string(call) + ": [APRSISWeather] Calsign: unknown setting, ignored\n" +
+        in + ": [APRSISWeather] Callsign: missing, \"NOCALL\" is used instead\n";
+
+    const CliRun write = Cli({"write", in});
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.err, lines + "Nothing was written to the device; --force writes the file as it reads.\n");
+    EXPECT_EQ(Get("device.bin"), device);
+    const CliRun pack = CliWithoutDevice({"pack", in, "-o", Path("out.bin")});
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, lines + "Nothing was packed; --force packs the file as it reads.\n");
+    EXPECT_FALSE(Exists("out.bin"));
+
+    const CliRun forcedPack = CliWithoutDevice({"pack", "--force", in, "-o", Path("out.bin")});
+    EXPECT_EQ(forcedPack.status, 0) << forcedPack.err;
+    EXPECT_EQ(forcedPack.err, lines);
+    EXPECT_EQ(Get("out.bin").size(), 2048u);
+    const CliRun forced = Cli({"write", in, "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, lines + std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+    ASSERT_EQ(Cli({"read", "-o", Path("back.cfg")}).status, 0);
+    const std::vector<std::string> back = Settings("back.cfg");
+    for (const char* expected : {"Callsign=NOCALL", "Ipaddr3=1", "Beacon1_txrate_aprsis=5", "Ipaddr0=10"}) {
+        EXPECT_NE(std::find(back.begin(), back.end(), expected), back.end()) << expected;
+    }
+}
+
+// What the configurator saved reads back as it was saved: from the factory defaults, from
+// a device, from an image.
+TEST_F(CliTest, AFileTheConfiguratorSavedIsUsedWithoutANote) {
+    ExportConfigFile(MemoryFieldSet(kClock), Path("factory.cfg"));
+    const CliRun pack = CliWithoutDevice({"pack", Path("factory.cfg"), "-o", Path("factory.bin")});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.err, "");
+    ASSERT_EQ(CliWithoutDevice({"unpack", Path("factory.bin"), "-o", Path("unpacked.cfg")}).status, 0);
+    const CliRun again = CliWithoutDevice({"pack", Path("unpacked.cfg"), "-o", Path("again.bin")});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+
+    ASSERT_EQ(Cli({"read", "-o", Path("device.cfg")}).status, 0);
+    const CliRun write = Cli({"write", Path("device.cfg")});
+    EXPECT_EQ(write.status, 0);
+    EXPECT_EQ(write.err, std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+}
+
+// OUT is never one of the files the command reads, whatever path leads to it.
+TEST_F(CliTest, AnOutputThatIsAnInputIsAUsageError) {
+    PutSaved("in.cfg", kSettings);
+    ASSERT_EQ(Cli({"version"}).status, 0);
+    fs::create_directory(Path("sub"));
+    fs::create_symlink(Path("in.cfg"), Path("link.cfg"));
+    fs::create_hard_link(Path("device.bin"), Path("hard.bin"));
+    const std::string config = Get("in.cfg");
+    const std::string device = Get("device.bin");
+    const std::vector<std::vector<std::string>> cases = {
+        {"pack", Path("in.cfg"), "-o", Path("in.cfg")},
+        {"pack", Path("in.cfg"), "-o", Path("sub/../in.cfg")},
+        {"pack", Path("link.cfg"), "-o", Path("in.cfg")},
+        {"pack", Path("in.cfg"), "-o", Path("link.cfg")},
+        {"unpack", Path("device.bin"), "-o", Path("hard.bin")},
+        {"--emulator", Path("device.bin"), "read", "-o", Path("hard.bin")},
+        {"--emulator", Path("link.cfg"), "read", "-o", Path("in.cfg")},
+    };
+    for (const auto& args : cases) {
+        const CliRun run = CliWithoutDevice(args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_EQ(run.err.rfind("nimbo-cli: -o ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(Get("in.cfg"), config);
+    EXPECT_EQ(Get("device.bin"), device);
 }
 
 TEST_F(CliTest, AnEmulatorFileThatIsNoImageIsLeftAlone) {
@@ -284,6 +389,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
         {"--emulator-latency", "5", "version"},
         {"--emulator", Path("device.bin"), "--emulator-latency", "1001", "version"},
         {"--emulator", Path("device.bin"), "--emulator-latency", "ten", "version"},
+        {"--emulator", "", "read", "-o", Path("x.cfg")},
+        {"unpack", Path("in.bin"), "-o", Path("x.cfg"), "--force"},
     };
     for (const auto& args : cases) {
         const CliRun run = CliWithoutDevice(args);
@@ -295,6 +402,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
     EXPECT_FALSE(Exists("device.bin"));
     EXPECT_FALSE(Exists("x.cfg"));
 
+    const CliRun version = CliWithoutDevice({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Nimbo Configurator v1.09\n");
+
     const CliRun help = CliWithoutDevice({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: nimbo-cli", 0), 0u);
@@ -302,7 +413,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
 }
 
 TEST_F(CliTest, OnATerminalPagesShowAsAProgressBar) {
-    Put("in.cfg", kSettings);
+    PutSaved("in.cfg", kSettings);
     const CliRun run =
         RunCliOnTerminal({"--emulator", Path("device.bin"), "write", Path("in.cfg")}, dir_.string());
     EXPECT_EQ(run.status, 0) << run.err;

@@ -83,7 +83,7 @@ TEST_F(CliTerminalTest, RequestsToEndAreHeldUntilWriteOrUploadEnds) {
         std::string lastLine;
     };
     const Case cases[] = {
-        {{"write", Path("in.cfg")}, SIGINT, 0, "Page written: 64/64\nEeprom write success\n"},
+        {{"write", Path("in.cfg"), "--force"}, SIGINT, 0, "Page written: 64/64\nEeprom write success\n"},
         {{"firmware", Path("fw.bin")}, SIGTERM, 0, "Page written: 200/200\nFirmware upgrade success\n"},
         {{"--emulator-fail", "firmware:30", "firmware", Path("fw.bin")}, SIGHUP, 1, "Page write error: 30/200\n"},
     };

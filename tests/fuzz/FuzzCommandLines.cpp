@@ -83,6 +83,7 @@ const char* CommandName(cli::Command command) {
         case cli::Command::Write: return "write";
         case cli::Command::Firmware: return "firmware";
         case cli::Command::Help: return "--help";
+        case cli::Command::ProgramVersion: return "--version";
     }
     return "";
 }
@@ -109,6 +110,7 @@ void CheckCli(const std::vector<std::string>& args) {
     if (parsed.emulatorFail) plain.push_back("--emulator-fail=" + *parsed.emulatorFail);
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
+    if (parsed.force) plain.emplace_back("--force");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
@@ -121,7 +123,7 @@ void CheckCli(const std::vector<std::string>& args) {
     }
     FUZZ_CHECK(again.command == parsed.command && again.emulator == parsed.emulator &&
                    again.emulatorFail == parsed.emulatorFail && again.input == parsed.input &&
-                   again.output == parsed.output,
+                   again.output == parsed.output && again.force == parsed.force,
                "the plain form of a command line reads otherwise");
 }
 

@@ -1,0 +1,39 @@
+// Where a configuration file reads otherwise than it is written: keys the import passes
+// over and values it replaces by the key's default. The window shows the user every
+// imported field; a caller that uses a file unseen lists these first.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "configfile/ProfileFile.h"
+
+namespace nimbo {
+
+enum class ReadingDifference {
+    UnknownKey,  // a key of one of our sections that no setting has: ignored
+    HiddenKey,   // a key that an earlier line of the same name or section hides: ignored
+    NotANumber,  // an integer, index or flag value that is no whole number: default used
+    Missing,     // a setting's key is absent: default used
+};
+
+struct ReadingNote {
+    ReadingDifference difference;
+    std::size_t line;      // counted from 1; 0 for a missing key
+    std::string section;   // as the file spells it (missing keys: as we write it)
+    std::string key;
+    std::string value;     // NotANumber: the value as the file holds it
+    std::string used;      // NotANumber, Missing: what the import puts in its place
+    std::size_t earlier;   // HiddenKey: the line that hides it
+};
+
+// The notes in the order of the file's lines, then the missing keys in the order of
+// ConfigFileLayout. Sections that are not ours are never looked at. A file written by
+// ExportConfigFile gives none.
+std::vector<ReadingNote> CheckConfigFile(const ProfileFile& file);
+
+// What the note says after its key, e.g. "unknown setting, ignored". The file's bytes
+// are quoted as they are: the console shows control characters as escapes.
+std::string DescribeReadingNote(const ReadingNote& note);
+
+}  // namespace nimbo
