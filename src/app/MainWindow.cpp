@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <vector>
 
 #include "app/Accessibility.h"
@@ -30,7 +31,8 @@ namespace nimbo {
 
 namespace {
 
-// The client area the window was designed at; it grows when the font needs more room.
+// The client area the window was designed at; it grows when the font needs more room, up
+// to the screen's free area.
 constexpr QSize kDesignedSize(529, 436);
 constexpr int kLogLines = 5;
 
@@ -97,8 +99,6 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     std::vector<QWidget*> tabOrder = {readConfig, writeConfig, uploadFirmware, saveToFile, readFromFile};
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("PageControl1"));
-    // Every tab stays in view: the window is made wide enough for the whole tab row.
-    pages_->setUsesScrollButtons(false);
     tabOrder.push_back(pages_);
     for (std::size_t i = 0; i < kPageCount; ++i) {
         const PageDef& def = kPages[i];
@@ -159,10 +159,58 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     help_ = new TForm2(this);
 
     setWindowTitle(FromLatin1(kApplicationTitle) + QLatin1Char(' ') + FromLatin1(CONFIG_VERSION));
-    setFixedSize(sizeHint().expandedTo(kDesignedSize));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    if (QScreen* target = screen()) {
+        // The window manager's frame is not known before the window is shown: a title bar
+        // is assumed here and the real frame is taken into account once it is there.
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        FitInto(target->availableGeometry(), QMargins(border, title + border, border, border));
     }
+}
+
+QRect TForm1::FitInto(const QRect& available, const QMargins& frame) {
+    // The designed layout: every tab in view and every page at its full size.
+    pages_->setUsesScrollButtons(false);
+    const QSize wanted = sizeHint().expandedTo(kDesignedSize);
+    // One pixel of slack on each side: at a fractional scale factor the frame's place is
+    // rounded to whole device pixels and may otherwise end one pixel past the screen.
+    const QRect room = available.marginsRemoved(QMargins(1, 1, 1, 1));
+    const QSize size = wanted.boundedTo(room.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    pages_->setUsesScrollButtons(size.width() < wanted.width());
+    setFixedSize(size);
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), room);
+    setGeometry(placed.marginsRemoved(frame));
+    return placed;
+}
+
+void TForm1::KeepFrameOnScreen() {
+    // Only while the window manager frames and places the newly shown window: later the
+    // user may move it wherever they like.
+    if (!shownAt_.isValid() || shownAt_.hasExpired(kFramingTime) || fitting_) return;
+    const QWindow* window = windowHandle();
+    QScreen* target = screen();
+    if (window == nullptr || target == nullptr) return;
+    const QRect available = target->availableGeometry();
+    if (available.contains(frameGeometry())) return;
+    fitting_ = true;
+    FitInto(available, window->frameMargins());
+    fitting_ = false;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!shownAt_.isValid()) shownAt_.start();
+    QWidget::showEvent(event);
+    KeepFrameOnScreen();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    KeepFrameOnScreen();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepFrameOnScreen();
 }
 
 TForm1::~TForm1() = default;

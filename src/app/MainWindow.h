@@ -1,5 +1,6 @@
 // TForm1: the main window with the field set, the six buttons, the log and the progress bar.
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -57,13 +58,27 @@ public:
     // Shows the page of the field and puts the focus on it.
     void ShowField(FieldId id);
 
+    // Sizes and places the window for a screen's free area `available`, given the window
+    // manager's `frame` around it: the designed size where that fits, otherwise as much as
+    // fits (the pages and the tab row then scroll), centred, the frame inside `available`.
+    // Gives the frame's place.
+    QRect FitInto(const QRect& available, const QMargins& frame);
+
 private:
+    // How long after the first show the window is still brought back inside the screen
+    // when its frame turns out larger than assumed.
+    static constexpr int kFramingTime = 3000;
+
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows the page `delta` pages after the current one, wrapping around at either end,
     // and puts the focus on its first field.
     void StepPage(int delta);
     void FocusFirstField(int page);
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void KeepFrameOnScreen();
 
     WindowDevice device_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -76,6 +91,8 @@ private:
     QTabWidget* pages_ = nullptr;
     TForm2* help_ = nullptr;
     bool busy_ = false;
+    QElapsedTimer shownAt_;
+    bool fitting_ = false;
 };
 
 }  // namespace nimbo

@@ -1,5 +1,6 @@
 #include "app/PageLayouts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
@@ -88,6 +90,30 @@ private:
 
     WidgetFieldSet& fields_;
     BuiltPage& built_;
+};
+
+// A page's content in a frameless scroll area: where the screen leaves the window less room
+// than the page was laid out for, the page scrolls instead of the window growing past the
+// screen, and the field that takes the focus is scrolled into view.
+class PageScroller final : public QScrollArea {
+public:
+    explicit PageScroller(QWidget* content) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(content);
+        // The tab page's own background shows through.
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != nullptr && widget()->isAncestorOf(now)) ensureWidgetVisible(now);
+        });
+    }
+
+    // The room of the whole page: the window is laid out for it where the screen allows.
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
 };
 
 QGridLayout* FormGrid(QBoxLayout& column) {
@@ -243,6 +269,7 @@ BuiltPage BuildPage(Page page, WidgetFieldSet& fields, QPushButton& specialStrin
         case Page::AprsisBeacons: AprsisBeacons(b, specialStrings); break;
         case Page::WeatherUnderground: WeatherUnderground(b); break;
     }
+    built.page = new PageScroller(built.page);
     return built;
 }
 

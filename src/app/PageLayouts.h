@@ -17,7 +17,7 @@ struct BuiltPage {
 };
 
 // Places the page's controls (taken from `fields`) on a new page widget, each label the
-// buddy of its field. The beacon page also takes the "Special strings" button.
+// buddy of its field; the page scrolls where the window is smaller than its layout. The beacon page also takes the "Special strings" button.
 BuiltPage BuildPage(Page page, WidgetFieldSet& fields, QPushButton& specialStrings);
 
 }  // namespace nimbo

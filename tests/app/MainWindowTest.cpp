@@ -6,8 +6,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -186,24 +189,73 @@ TEST_F(WindowTest, TabOrderFollowsTheReadingOrderOfEachPage) {
     }
 }
 
-TEST_F(WindowTest, FixedSizeWindowThatFitsItsContentAndCannotBeMaximised) {
+// The scroll area that holds page `i`'s controls.
+QScrollArea* PageScroller(QTabWidget& pages, int i) {
+    auto* scroller = qobject_cast<QScrollArea*>(pages.widget(i));
+    EXPECT_NE(scroller, nullptr);
+    return scroller;
+}
+
+// Where the screen has room, the window has its designed size: every tab in view, no page
+// scrolls; it is centred with its frame on the screen, and cannot be resized or maximised.
+TEST_F(WindowTest, OnAScreenWithRoomTheWindowHasItsDesignedLayout) {
     form->show();
+    const QRect screen(0, 0, 1920, 1200);
+    const QMargins frame(1, 21, 1, 1);
+    const QRect placed = form->FitInto(screen, frame);
+    QApplication::processEvents();
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_GE(form->width(), 529);
     EXPECT_GE(form->height(), 436);
+    EXPECT_EQ(placed.size(), form->size().grownBy(frame));
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 1);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_FALSE(pages->usesScrollButtons());
     EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
     for (int i = 0; i < pages->count(); ++i) {
-        QWidget* page = pages->widget(i);
-        EXPECT_TRUE(page->minimumSizeHint().width() <= pages->width() &&
-                    page->minimumSizeHint().height() <= page->height() + 1)
-            << pages->tabText(i).toStdString();
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        QScrollArea* scroller = PageScroller(*pages, i);
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << pages->tabText(i).toStdString();
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << pages->tabText(i).toStdString();
     }
     auto* bar = Find<QProgressBar>("ProgressBar1");
     EXPECT_EQ(bar->width(), form->width());
     EXPECT_EQ(bar->geometry().bottom(), form->height() - 1);
+}
+
+// On a screen too small for the designed layout the window keeps its frame on the screen;
+// the tab row and the pages scroll instead, and a field that takes the focus scrolls into
+// view.
+TEST_F(WindowTest, OnASmallScreenThePagesScrollAndTheFrameStaysOnTheScreen) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    for (const QRect& screen : {QRect(0, 0, 640, 400), QRect(100, 50, 500, 300)}) {
+        const QMargins frame(4, 30, 4, 4);
+        const QRect placed = form->FitInto(screen, frame);
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                             << placed.height();
+        EXPECT_EQ(placed.size(), form->size().grownBy(frame));
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        auto* pages = Find<QTabWidget>("PageControl1");
+        EXPECT_TRUE(pages->usesScrollButtons());
+
+        pages->setCurrentIndex(5);
+        QApplication::processEvents();
+        QScrollArea* beacons = PageScroller(*pages, 5);
+        EXPECT_GT(beacons->verticalScrollBar()->maximum(), 0);
+        for (FieldId id : {BeaconMsg(8), BeaconDest(1)}) {
+            QWidget* field = form->Fields().Widget(id);
+            field->setFocus();
+            QApplication::processEvents();
+            const QRect shown(field->mapTo(beacons->viewport(), QPoint(0, 0)), field->size());
+            EXPECT_TRUE(beacons->viewport()->rect().contains(shown)) << Field(id).name;
+        }
+    }
 }
 
 TEST_F(WindowTest, HelpWindowOpensAtItsPlaceAgainAndAgain) {
