@@ -130,6 +130,7 @@ std::string_view UsageText() {
            "\n"
            "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
            "missing settings, and list them; --force lists them and uses the file as it reads.\n"
+           "-o - writes the result to standard output.\n"
            "\n"
            "Options:\n"
            "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"

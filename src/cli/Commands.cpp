@@ -32,14 +32,35 @@ bool ImportUnseen(const CliArguments& args, FieldSet& fields, CommandContext& c,
     return false;
 }
 
+bool ToStandardOutput(const CliArguments& args) { return args.output == kStandardOutput; }
+
+// "Save to file" into OUT, or the file's text on standard output.
+bool SaveFields(const CliArguments& args, const FieldSet& fields, CommandContext& c) {
+    if (ToStandardOutput(args)) {
+        c.console.Result(ConfigFileText(fields, "standard output"));
+    } else {
+        ExportConfigFile(fields, args.output);
+    }
+    return true;
+}
+
 // The import of Read from file, then the validation and packing of Write config.
 bool Pack(const CliArguments& args, CommandContext& c) {
+    if (ToStandardOutput(args) && c.resultsOnTerminal) {
+        c.console.Message("The image is binary and is not written to a terminal; redirect standard output or give -o FILE.");
+        return false;
+    }
     MemoryFieldSet fields(c.clock);
     if (!ImportUnseen(args, fields, c, "Nothing was packed; --force packs the file as it reads.")) return false;
     if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, c.clock);
     ConfigImage image;
     if (!PackConfigImage(fields, image, c.dialogs, c.clock)) return false;
-    WriteImageFile(args.output, image);
+    if (ToStandardOutput(args)) {
+        const auto bytes = image.Bytes();
+        c.console.Result(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } else {
+        WriteImageFile(args.output, image);
+    }
     return true;
 }
 
@@ -48,8 +69,7 @@ bool Unpack(const CliArguments& args, CommandContext& c) {
     const ConfigImage image = ReadImageFile(args.input);
     MemoryFieldSet fields(c.clock);
     if (!UnpackConfigImage(image, fields, c.dialogs)) return false;
-    ExportConfigFile(fields, args.output);
-    return true;
+    return SaveFields(args, fields, c);
 }
 
 bool List(CommandContext& c) {
@@ -72,10 +92,10 @@ bool Version(CommandContext& c) {
     return shown;
 }
 
-bool Read(const CliArguments& args, CommandContext& c, Configurator& configurator) {
-    if (!configurator.ReadConfig()) return false;
-    c.dialogs.AnswerNextFileDialog(args.output);
-    return configurator.SaveToFile();
+bool Read(const CliArguments& args, CommandContext& c) {
+    MemoryFieldSet fields(c.clock);
+    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    return configurator.ReadConfig() && SaveFields(args, fields, c);
 }
 
 // The file is imported and looked at before the device is asked for.
@@ -91,19 +111,12 @@ bool Write(const CliArguments& args, CommandContext& c) {
     return configurator.WriteConfig();
 }
 
-bool Firmware(const CliArguments& args, CommandContext& c, Configurator& configurator) {
+bool Firmware(const CliArguments& args, CommandContext& c) {
+    MemoryFieldSet fields(c.clock);
+    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
     c.dialogs.AnswerNextFileDialog(args.input);
     const SignalHold hold;
     return configurator.UploadFirmware();
-}
-
-// Read config, Write config and Upload firmware run as the window runs them, on a
-// freshly opened window's fields.
-template <typename Operation>
-bool WithConfigurator(CommandContext& c, Operation&& operation) {
-    MemoryFieldSet fields(c.clock);
-    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    return operation(configurator);
 }
 
 bool Run(const CliArguments& args, CommandContext& c) {
@@ -112,9 +125,9 @@ bool Run(const CliArguments& args, CommandContext& c) {
     case Command::Unpack: return Unpack(args, c);
     case Command::List: return List(c);
     case Command::Version: return Version(c);
-    case Command::Read: return WithConfigurator(c, [&](Configurator& s) { return Read(args, c, s); });
+    case Command::Read: return Read(args, c);
     case Command::Write: return Write(args, c);
-    case Command::Firmware: return WithConfigurator(c, [&](Configurator& s) { return Firmware(args, c, s); });
+    case Command::Firmware: return Firmware(args, c);
     case Command::Help:
     case Command::ProgramVersion: break;
     }

@@ -23,6 +23,7 @@ struct CommandContext {
     ConsoleDialogs& dialogs;
     DeviceChoice& device;
     const Clock& clock;
+    bool resultsOnTerminal = false;  // standard output is a terminal
 };
 
 // Runs `args.command` (not Help). An error that escapes the sequence is printed as the

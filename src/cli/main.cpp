@@ -56,7 +56,7 @@ int Main(const std::vector<std::string>& argv) {
                     StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns());
     ConsoleDialogs dialogs(console);
     DeviceChoice device(args.emulator, fail, latency, clock);
-    CommandContext context{console, dialogs, device, clock};
+    CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};
     const int status = RunCommand(args, context);
     console.Finish();
     return status;

@@ -28,30 +28,48 @@ bool FitsOnOneLine(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-}  // namespace
-
-void ExportConfigFile(const FieldSet& fields, const std::string& path) {
+// Every value converted and checked before anything is written.
+std::vector<std::string> StoredValues(const FieldSet& fields, const std::string& target) {
     std::vector<std::string> values;
     values.reserve(ConfigFileLayout.size());
     for (const FileKey& key : ConfigFileLayout) {
         values.push_back(StoredValue(fields, key));
         if (!FitsOnOneLine(values.back())) {
-            throw FileWriteError(path, std::string(Field(key.field).name) + " holds a line break");
+            throw FileWriteError(target, std::string(Field(key.field).name) + " holds a line break");
         }
     }
+    return values;
+}
 
-    ProfileFile file;
-    TextFile existing = ReadProfileText(path);
-    if (existing.status == ReadStatus::Refused) throw FileWriteError(path);
-    if (existing.status == ReadStatus::Read) file = ProfileFile::Parse(existing.content);
-
+std::string WithOurKeys(ProfileFile file, const std::vector<std::string>& values) {
     file.SetValue(kMarkerSection, kWarningKey, kWarningText);
     file.SetValue(kMarkerSection, kApplicationKey, kApplicationName);
     file.SetValue(kMarkerSection, kVersionKey, CONFIG_VERSION);
     for (std::size_t i = 0; i < ConfigFileLayout.size(); ++i) {
         file.SetValue(ConfigFileLayout[i].section, ConfigFileLayout[i].key, values[i]);
     }
-    ReplaceFile(path, file.Serialize());
+    return file.Serialize();
+}
+
+}  // namespace
+
+void ExportConfigFile(const FieldSet& fields, const std::string& path) {
+    const std::vector<std::string> values = StoredValues(fields, path);
+
+    ProfileFile file;
+    TextFile existing = ReadProfileText(path);
+    if (existing.status == ReadStatus::Refused) throw FileWriteError(path);
+    if (existing.status == ReadStatus::Read) file = ProfileFile::Parse(std::move(existing.content));
+    const std::string content = WithOurKeys(std::move(file), values);
+    // A file the import would refuse is no saved configuration.
+    if (content.size() > kMaxProfileFileSize) {
+        throw FileWriteError(path, "it would grow past 1 MiB, more than a configuration file may hold");
+    }
+    ReplaceFile(path, content);
+}
+
+std::string ConfigFileText(const FieldSet& fields, const std::string& target) {
+    return WithOurKeys(ProfileFile{}, StoredValues(fields, target));
 }
 
 bool SaveToFile(const FieldSet& fields, Dialogs& dialogs) {

@@ -12,8 +12,13 @@ namespace nimbo {
 // stand. Every integer field is converted before the file is touched, and the file is
 // replaced in one step, so a failure leaves it as it was.
 // Throws ConversionError for an integer field that is no whole number and
-// FileWriteError when the file cannot be written.
+// FileWriteError when the file cannot be written, or when the result would be larger than
+// kMaxProfileFileSize, which the import would refuse.
 void ExportConfigFile(const FieldSet& fields, const std::string& path);
+
+// What ExportConfigFile writes into a new file, for a result that goes elsewhere; errors
+// are the same, naming `target`.
+std::string ConfigFileText(const FieldSet& fields, const std::string& target);
 
 // The "Save to file" click: asks for the file (starting in the "config" folder beside
 // the executable, proposing "nimbo.cfg"), then exports. False when the user cancels.

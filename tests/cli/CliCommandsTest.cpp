@@ -1,6 +1,8 @@
 // nimbo-cli as a user runs it: a separate process against an emulated device kept in a
 // file of a temporary folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +198,47 @@ TEST_F(CliTest, PackThenUnpackGivesBackTheFileSettings) {
     EXPECT_EQ(unpack.err + unpack.out, "");
     EXPECT_EQ(Settings("out.cfg"), Settings("in.cfg"));
     EXPECT_FALSE(Exists("device.bin"));
+}
+
+// `-o -` gives on standard output exactly what OUT would hold; a binary image is kept off a
+// terminal, and output that cannot be written fails.
+TEST_F(CliTest, DashOutputIsStandardOutput) {
+    PutSaved("in.cfg", kSettings);
+    ASSERT_EQ(Cli({"write", Path("in.cfg")}).status, 0);
+    ASSERT_EQ(Cli({"read", "-o", Path("read.cfg")}).status, 0);
+    const CliRun read = Cli({"read", "-o", "-"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, Get("read.cfg"));
+
+    const CliRun pack = CliWithoutDevice({"pack", Path("in.cfg"), "-o", "-"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    ASSERT_EQ(pack.out.size(), 2048u);
+    EXPECT_EQ(pack.out.substr(1124, 3), "END");
+    Put("image.bin", pack.out);
+    ASSERT_EQ(CliWithoutDevice({"unpack", Path("image.bin"), "-o", Path("unpacked.cfg")}).status, 0);
+    const CliRun unpack = CliWithoutDevice({"unpack", Path("image.bin"), "-o", "-"});
+    EXPECT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, Get("unpacked.cfg"));
+    EXPECT_FALSE(Exists("-"));
+
+    const std::vector<std::vector<std::string>> full = {
+        {"--emulator", Path("device.bin"), "read", "-o", "-"},
+        {"pack", Path("in.cfg"), "-o", "-"},
+        {"unpack", Path("image.bin"), "-o", "-"},
+    };
+    for (const auto& args : full) {
+        CliChild run(args, "/dev/full");
+        EXPECT_EQ(run.Wait(), 1) << args[args.size() - 3];
+        EXPECT_TRUE(run.err().ends_with("Unable to write to standard output\nNo space left on device\n")) << run.err();
+    }
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+    CliChild onTerminal({"pack", Path("in.cfg"), "-o", "-"}, ::ptsname(terminal));
+    EXPECT_EQ(onTerminal.Wait(), 1);
+    EXPECT_EQ(onTerminal.err(),
+              "The image is binary and is not written to a terminal; redirect standard output or give -o FILE.\n");
+    ::close(terminal);
 }
 
 // Each refusal prints exactly what its dialog shows and leaves OUT as it was.

@@ -114,6 +114,23 @@ TEST_F(Export, ATextWithALineBreakIsRefusedRatherThanSplitIntoForgedKeys) {
     EXPECT_EQ(ReadBytes(path), "old");
 }
 
+// A file just under the limit that our keys would push over it stays as it was: saved,
+// it could not be read back.
+TEST_F(Export, AResultLargerThanTheImportReadsIsRefused) {
+    const std::string path = folder.File("big.cfg");
+    std::string big = "[Notes]\r\n";
+    while (big.size() < kMaxProfileFileSize - 100) big += "Note=" + std::string(60, 'n') + "\r\n";
+    WriteBytes(path, big);
+    EXPECT_EQ(WriteErrorOf(fields, path),
+              "Unable to write to " + path + ": it would grow past 1 MiB, more than a configuration file may hold");
+    EXPECT_EQ(ReadBytes(path), big);
+
+    big.resize(kMaxProfileFileSize - 8192);  // room enough for our keys
+    WriteBytes(path, big);
+    ExportConfigFile(fields, path);
+    EXPECT_LE(ReadBytes(path).size(), kMaxProfileFileSize);
+}
+
 TEST_F(Export, NewFilesAreForTheOwnerOnlyAndExistingFilesKeepTheirMode) {
     const std::string fresh = folder.File("fresh.cfg");
     const mode_t oldMask = ::umask(0);  // even a permissive umask must not open up a new file
