@@ -13,8 +13,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <iostream>
 #include <vector>
 
 #include "app/Accessibility.h"
@@ -25,11 +27,14 @@
 #include "app/QtText.h"
 #include "device/FileEmulator.h"
 #include "image/ConfigImage.h"
+#include "seams/SignalHold.h"
 #include "session/Configurator.h"
 
 namespace nimbo {
 
 namespace {
+
+constexpr int kHeldRequestPollMs = 50;
 
 // The client area the window was designed at; it grows when the font needs more room, up
 // to the screen's free area.
@@ -215,14 +220,30 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::RunClick(const std::function<void()>& handler) {
+void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
     BusyGuard guard(*this);
     busy_ = true;
-    RunClickHandler(*dialogs_, handler);
-    if (device_.emulator != nullptr) {
-        if (std::optional<std::string> failed = device_.emulator->TakeSaveError()) dialogs_->Error(*failed);
+    {
+        // A request to end the program (Ctrl+C in the terminal, a logout) waits for the
+        // operation; it is told at once, while the page loop or a dialog lets events in.
+        const std::optional<SignalHold> hold = holdSignals ? std::make_optional<SignalHold>() : std::nullopt;
+        QTimer notice;
+        QObject::connect(&notice, &QTimer::timeout, this, [this] { AnnounceHeldRequest(); });
+        notice.start(kHeldRequestPollMs);
+        RunClickHandler(*dialogs_, handler);
+        if (device_.emulator != nullptr) {
+            if (std::optional<std::string> failed = device_.emulator->TakeSaveError()) dialogs_->Error(*failed);
+        }
+        AnnounceHeldRequest();
     }
     busy_ = false;
+    if (holdSignals && SignalHold::Requested()) close();
+}
+
+void TForm1::AnnounceHeldRequest() {
+    if (!SignalHold::TakeNotice()) return;
+    std::cerr << kInterruptedLine << std::endl;
+    log_.AddLogLine(kInterruptedLine);
 }
 
 void TForm1::Button4Click() {
@@ -246,7 +267,8 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button11Click() {
-    RunClick([this] { help_->exec(); });
+    // Reading the help is no operation: a request to end the program ends it at once.
+    RunClick([this] { help_->exec(); }, false);
 }
 
 void TForm1::ShowField(FieldId id) {

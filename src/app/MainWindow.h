@@ -44,8 +44,10 @@ public:
     TForm2& HelpWindow() { return *help_; }
 
     // Runs a click handler: the window takes no input and cannot be closed meanwhile, and
-    // an error that escapes the handler is shown in the error box.
-    void RunClick(const std::function<void()>& handler);
+    // an error that escapes the handler is shown in the error box. A request to end the
+    // program that comes meanwhile is held (unless `holdSignals` is false), told once,
+    // and closes the window afterwards.
+    void RunClick(const std::function<void()>& handler, bool holdSignals = true);
 
     // The buttons' click handlers: each runs its operation through RunClick.
     void Button4Click();   // "Read config"
@@ -79,6 +81,7 @@ private:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void KeepFrameOnScreen();
+    void AnnounceHeldRequest();
 
     WindowDevice device_;
     std::unique_ptr<Dialogs> ownDialogs_;

@@ -16,24 +16,41 @@
 namespace nimbo {
 
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments) {
+    const auto refuse = [](const std::string& what) { return "nimbo-configurator: " + what + "\n\n" + kUsage; };
     StartupOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == QLatin1String("--emulator") && hasValue) {
-            options.emulatorFile = ToPath(arguments[++i]);
-        } else if (argument == QLatin1String("--emulator-fail") && hasValue) {
-            try {
-                options.emulatorFail = ParseFailureSwitch(arguments[++i].toStdString());
-            } catch (const std::invalid_argument& e) {
-                return std::string(e.what()) + "\n" + kUsage;
+        const bool takesValue = argument == QLatin1String("--emulator") || argument == QLatin1String("--emulator-fail") ||
+                                argument == QLatin1String("--emulator-latency");
+        if (!takesValue) {
+            const std::string shown = ToPath(argument);
+            return refuse((argument.startsWith(QLatin1Char('-')) ? "unknown option " : "unexpected argument ") + shown);
+        }
+        if (i + 1 >= arguments.size()) return refuse(ToPath(argument) + " needs a value");
+        const QString& value = arguments[++i];
+        try {
+            if (argument == QLatin1String("--emulator")) {
+                options.emulatorFile = ToPath(value);
+            } else if (argument == QLatin1String("--emulator-fail")) {
+                options.emulatorFail = ParseFailureSwitch(value.toStdString());
+            } else {
+                options.emulatorLatency = ParseEmulatorLatency(value.toStdString());
             }
-        } else {
-            return std::string(kUsage);
+        } catch (const std::invalid_argument& e) {
+            return refuse(e.what());
         }
     }
-    if (options.emulatorFail && !options.emulatorFile) return std::string("--emulator-fail needs --emulator\n") + kUsage;
+    if (options.emulatorFail && !options.emulatorFile) return refuse("--emulator-fail needs --emulator");
+    if (options.emulatorLatency.count() > 0 && !options.emulatorFile) return refuse("--emulator-latency needs --emulator");
     return options;
+}
+
+bool AsksForHelp(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
 }
 
 int RunConfigurator(QApplication& app, const StartupOptions& options) {
@@ -54,6 +71,7 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         if (options.emulatorFile) {
             emulator = std::make_unique<FileEmulator>(*options.emulatorFile, clock);
             if (options.emulatorFail) emulator->Fail(*options.emulatorFail);
+            emulator->SetLatency(options.emulatorLatency);
             backend = &emulator->Backend();
         } else {
             usb = std::make_unique<HidapiBackend>();

@@ -23,6 +23,8 @@ struct StartupOptions {
     std::optional<std::string> emulatorFile;
     // "--emulator-fail OP:N": the emulated device fails page N of OP.
     std::optional<FailureSwitch> emulatorFail;
+    // "--emulator-latency MS": each report of the emulated device takes MS milliseconds.
+    std::chrono::milliseconds emulatorLatency{0};
     // How long the splash window stays before the main window shows.
     std::chrono::milliseconds splashWait{3000};
     // Tests script the boxes and drive the window before the event loop runs.
@@ -30,10 +32,25 @@ struct StartupOptions {
     std::function<void(TForm1&)> beforeEventLoop;
 };
 
-// The command line (program name first), or the message for a command line it cannot use.
+// The command line (program name first, the toolkit's own options taken out), or the
+// message for a command line it cannot use: what is wrong, then the usage.
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments);
 
-inline constexpr const char* kUsage = "usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N]]";
+// "--help" or "-h" among the arguments: the caller prints kUsage on standard output and
+// ends, before anything needs a display.
+bool AsksForHelp(int argc, const char* const* argv);
+
+inline constexpr const char* kUsage =
+    "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N] [--emulator-latency MS]]\n"
+    "\n"
+    "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
+    "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
+    "                            (read, write or firmware)\n"
+    "  --emulator-latency MS     make each report of the emulated device take MS\n"
+    "                            milliseconds (at most 1000)\n"
+    "  -h, --help                show this text\n"
+    "\n"
+    "The window also takes the Qt toolkit's options, such as -platform NAME.\n";
 
 // Runs the program on `app` until the main window closes. An error that escapes start-up
 // (an emulator file that cannot serve, among others) or the event loop is shown in the

@@ -3,12 +3,19 @@
 #include <iostream>
 
 #include "app/Startup.h"
+#include "seams/SignalHold.h"
 
 int main(int argc, char** argv) {
+    if (nimbo::AsksForHelp(argc, argv)) {
+        std::cout << nimbo::kUsage << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    // Standard error may be a pipe that is gone; the window goes on without it.
+    nimbo::IgnoreBrokenPipes();
     QApplication app(argc, argv);
     auto parsed = nimbo::ParseCommandLine(QApplication::arguments());
     if (auto* message = std::get_if<std::string>(&parsed)) {
-        std::cerr << *message << '\n';
+        std::cerr << *message;
         return 2;
     }
     return nimbo::RunConfigurator(app, std::get<nimbo::StartupOptions>(parsed));

@@ -17,11 +17,6 @@ using DataWriter = std::function<std::optional<std::string>(std::string_view byt
 // bar; nullopt when the terminal does not say.
 using TerminalColumns = std::function<std::optional<int>()>;
 
-// Printed once, on its own line, when a request to end the program comes while a
-// transfer that changes the device is held.
-inline constexpr std::string_view kInterruptedLine =
-    "Interrupted: finishing the transfer so that the device is not left half-written.";
-
 // Text from a device or a file as it may go to a terminal: a control character (a C0 one
 // but the line feed, DEL, or a C1 one, raw or in UTF-8) becomes \xHH for each of its
 // bytes; everything else stays as it is.

@@ -1,8 +1,13 @@
 // Keeping the requests to end the program (an interrupt, a request to terminate, a
 // hang-up) from cutting a transfer short, and a closed pipe from ending the program.
 #pragma once
+#include <string_view>
 
 namespace nimbo {
+
+// Said once, on a line of its own, when a request to end the program is held.
+inline constexpr std::string_view kInterruptedLine =
+    "Interrupted: finishing the transfer so that the device is not left half-written.";
 
 // Output to a closed pipe or socket then fails like any other write instead of ending
 // the program. Call once, at start-up.

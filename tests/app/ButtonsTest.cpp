@@ -5,15 +5,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "WindowFixture.h"
+#include "app/QtText.h"
 #include "device/DeviceLink.h"
 #include "device/ReportLayout.h"
 #include "image/Pack.h"
 #include "seams/Bytes.h"
 #include "seams/Paths.h"
+#include "seams/SignalHold.h"
 
 namespace nimbo::test {
 namespace {
@@ -157,6 +163,44 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     EXPECT_EQ(dialogs.shown.back().kind, "messagebox");
     EXPECT_EQ(dialogs.shown.back().text, "Firmware file error.");
     EXPECT_EQ(dialogs.shown.back().caption, "File to long.");
+}
+
+// A request to end the program during Write config or Upload firmware waits for the
+// transfer: the window says so once, the transfer completes, and the window closes.
+TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
+    const std::string path = folder.filePath("firmware.bin").toStdString();
+    std::ofstream(path, std::ios::binary) << std::string(100 * 32, '\x5a');
+    const QString interrupted = FromLatin1(kInterruptedLine);
+    struct Case {
+        const char* button;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Button5", QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
+        {"Button3", QStringList{found} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
+    };
+    backend.SetReportTime(std::chrono::milliseconds(4));
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+        form->show();
+        dialogs.QueueFile(path);
+        // Only while pages move (the window lets timers run between them): the hold ends
+        // with the click, and a request after it would end the test.
+        QTimer request;
+        QObject::connect(&request, &QTimer::timeout, [&] {
+            if (form->Log().Position() == 0 || form->Log().Position() == form->Log().Maximum()) return;
+            request.stop();
+            ::kill(::getpid(), SIGINT);
+            ::kill(::getpid(), SIGTERM);
+        });
+        request.start(5);
+        Click(c.button);
+        QStringList lines = LogLines();
+        EXPECT_EQ(lines.removeAll(interrupted), 1) << c.button;
+        EXPECT_EQ(lines, c.lines) << c.button;
+        EXPECT_FALSE(form->isVisible()) << c.button;
+    }
+    EXPECT_EQ(device.FirmwarePagesStored(), 100u);
 }
 
 // Save to file and Read from file; a file that clears Uploadpctime enables the clock

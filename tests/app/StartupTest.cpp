@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "WindowFixture.h"
 #include "app/HelpWindow.h"
 #include "app/SplashScreen.h"
@@ -142,11 +146,61 @@ TEST(Startup, CommandLine) {
     ASSERT_TRUE(std::get<StartupOptions>(parsed).emulatorFail);
     EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorFail->pageIndex, 63);
 
-    for (const QStringList& bad :
-         {QStringList{"x", "--emulator"}, QStringList{"x", "--fast"}, QStringList{"x", "file"},
-          QStringList{"x", "--emulator-fail", "read:1"}, QStringList{"x", "--emulator", "d", "--emulator-fail", "read:65"}}) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(ParseCommandLine(bad))) << bad.join(' ').toStdString();
+    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "dev.bin", "--emulator-latency", "1"});
+    ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
+    EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorLatency, std::chrono::milliseconds(1));
+
+    // What is wrong comes first, naming what was typed; the usage follows.
+    const std::pair<QStringList, std::string> bad[] = {
+        {{"x", "--emulator"}, "--emulator needs a value"},
+        {{"x", "--fast"}, "unknown option --fast"},
+        {{"x", "file"}, "unexpected argument file"},
+        {{"x", "--emulator-fail", "read:1"}, "--emulator-fail needs --emulator"},
+        {{"x", "--emulator", "d", "--emulator-fail", "read:65"}, "Bad failure switch 'read:65'"},
+        {{"x", "--emulator", "d", "--emulator-latency", "1001"}, "Bad emulator latency '1001'"},
+    };
+    for (const auto& [arguments, what] : bad) {
+        const auto result = ParseCommandLine(arguments);
+        const auto* message = std::get_if<std::string>(&result);
+        ASSERT_NE(message, nullptr) << what;
+        EXPECT_EQ(message->rfind("nimbo-configurator: " + what, 0), 0u) << *message;
+        EXPECT_NE(message->find(kUsage), std::string::npos) << *message;
     }
+
+    const char* help[] = {"nimbo-configurator", "--emulator", "d", "--help"};
+    EXPECT_TRUE(AsksForHelp(4, help));
+    EXPECT_FALSE(AsksForHelp(3, help));
+}
+
+// The program itself, started by a shell with no display at all; `arguments` may end in
+// redirections. What it printed on standard output, and its exit status.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun RunProgram(const std::string& environment, const std::string& arguments) {
+    const std::string command =
+        "env -i " + environment + " " NIMBO_CONFIGURATOR_PATH " " + arguments;
+    ProgramRun run;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+TEST(Startup, HelpNeedsNoDisplayAndAnUnknownOptionIsNamed) {
+    const ProgramRun help = RunProgram("QT_QPA_PLATFORM=xcb", "--help 2>/dev/null");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output, kUsage);
+
+    const ProgramRun unknown = RunProgram("QT_QPA_PLATFORM=offscreen", "--frob 2>&1 >/dev/null");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("nimbo-configurator: unknown option --frob\n"), std::string::npos) << unknown.output;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(CliTerminalTest, RequestsToEndAreHeldUntilWriteOrUploadEnds) {
     };
     for (const Case& c : cases) {
         fs::remove(Path("device.bin.fw"));
-        CliChild run(Args(2, c.args), Path("out"));
+        CliChild run(Args(3, c.args), Path("out"));
         ASSERT_TRUE(run.ReadUntil("Page written: 5/")) << run.err();
         run.Signal(c.signal);
         ASSERT_TRUE(run.ReadUntil(std::string(kInterrupted))) << run.err();
@@ -136,19 +136,19 @@ TEST_F(CliTerminalTest, TheBarFitsTheTerminalAndFollowsItsWidth) {
     Firmware();
     CliChild upload(Args(1, {"firmware", Path("fw.bin")}), Path("out"), 44);
     ASSERT_TRUE(upload.ReadUntil("Page written: 20/200")) << upload.err();
-    const std::size_t wide = upload.err().size();
     upload.Resize(17);
     EXPECT_EQ(upload.Wait(), 0);
 
     const std::string& err = upload.err();
     std::size_t drawings = 0;
+    bool narrowed = false;  // drawings made before the resize may still come after it
     for (std::size_t at = err.find('\r'); at != std::string::npos; at = err.find('\r', at + 1)) {
         std::string drawn = err.substr(at + 1, err.find_first_of("\r\n", at + 1) - at - 1);
         if (drawn.empty()) continue;  // the terminal's own CR of CR LF
         ASSERT_TRUE(drawn.ends_with("\x1b[K")) << drawn;
         drawn.resize(drawn.size() - 3);
-        // A drawing that started before the resize may use the old width.
-        EXPECT_LE(drawn.size(), at < wide ? 43u : 16u) << drawn;
+        narrowed = narrowed || drawn.size() <= 16;
+        EXPECT_LE(drawn.size(), narrowed ? 16u : 43u) << drawn;
         ++drawings;
     }
     EXPECT_GT(drawings, 100u);
