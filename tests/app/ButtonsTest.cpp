@@ -5,7 +5,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -165,6 +164,41 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     EXPECT_EQ(dialogs.shown.back().caption, "File to long.");
 }
 
+// The emulated device, with the user asking the program to end (Ctrl+C, then a terminate)
+// just after the fifth report of a transfer went out.
+class InterruptedBackend final : public HidBackend {
+public:
+    explicit InterruptedBackend(HidBackend& device) : device_(device) {}
+    std::vector<HidInterface> Enumerate() override { return device_.Enumerate(); }
+    std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override {
+        auto handle = device_.Open(path, access);
+        if (!handle) return nullptr;
+        return std::make_unique<Handle>(std::move(handle), writes_);
+    }
+
+private:
+    class Handle final : public HidHandle {
+    public:
+        Handle(std::unique_ptr<HidHandle> inner, int& writes) : inner_(std::move(inner)), writes_(writes) {}
+        int Write(const HidReport& report) override {
+            const int written = inner_->Write(report);
+            if (++writes_ == 5) {
+                ::kill(::getpid(), SIGINT);
+                ::kill(::getpid(), SIGTERM);
+            }
+            return written;
+        }
+        int Read(HidReport& report, std::chrono::milliseconds timeout) override { return inner_->Read(report, timeout); }
+
+    private:
+        std::unique_ptr<HidHandle> inner_;
+        int& writes_;
+    };
+
+    HidBackend& device_;
+    int writes_ = 0;
+};
+
 // A request to end the program during Write config or Upload firmware waits for the
 // transfer: the window says so once, the transfer completes, and the window closes.
 TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
@@ -179,26 +213,18 @@ TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
         {"Button5", QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
         {"Button3", QStringList{found} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
     };
-    backend.SetReportTime(std::chrono::milliseconds(4));
+    backend.SetReportTime(std::chrono::milliseconds(1));
     for (const Case& c : cases) {
-        form = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+        InterruptedBackend interrupting(backend);
+        form = std::make_unique<TForm1>(clock, WindowDevice{interrupting}, &dialogs);
         form->show();
         dialogs.QueueFile(path);
-        // Only while pages move (the window lets timers run between them): the hold ends
-        // with the click, and a request after it would end the test.
-        QTimer request;
-        QObject::connect(&request, &QTimer::timeout, [&] {
-            if (form->Log().Position() == 0 || form->Log().Position() == form->Log().Maximum()) return;
-            request.stop();
-            ::kill(::getpid(), SIGINT);
-            ::kill(::getpid(), SIGTERM);
-        });
-        request.start(5);
         Click(c.button);
         QStringList lines = LogLines();
         EXPECT_EQ(lines.removeAll(interrupted), 1) << c.button;
         EXPECT_EQ(lines, c.lines) << c.button;
         EXPECT_FALSE(form->isVisible()) << c.button;
+        form.reset();
     }
     EXPECT_EQ(device.FirmwarePagesStored(), 100u);
 }
