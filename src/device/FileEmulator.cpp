@@ -11,6 +11,7 @@
 #include "image/Pack.h"
 #include "seams/Dialogs.h"
 #include "seams/FileDescriptor.h"
+#include "seams/FileIdentity.h"
 #include "seams/RegularFile.h"
 
 namespace nimbo {
@@ -73,28 +74,40 @@ void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfi
     std::copy(loaded.bytes.begin(), loaded.bytes.end(), memory.begin());
 }
 
-void CreateFromDefaults(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory,
-                        const Clock& clock) {
+ConfigImage FactoryImage(const Clock& clock) {
     MemoryFieldSet defaults(clock);
     ConfigImage image;
     CollectingDialogs dialogs;
     if (!PackConfigImage(defaults, image, dialogs, clock)) {
         throw EmulatorFileError("The factory defaults could not be packed: " + dialogs.first);
     }
-    std::copy(image.Bytes().begin(), image.Bytes().end(), memory.begin());
-    WriteAtomically(file, memory);
+    return image;
 }
 
 }  // namespace
 
 FileEmulator::FileEmulator(fs::path file, const Clock& clock) : file_(std::move(file)) {
     device_.SetFirmwareVersion(kFirmwareVersion);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file_, ec))) {
-        Load(file_, device_.ConfigMemory());
-    } else {
-        CreateFromDefaults(file_, device_.ConfigMemory(), clock);
+    const ConfigImage factory = FactoryImage(clock);
+    switch (lock_.Lock(file_.string(), kLockWait, factory.Bytes())) {
+    case FileLockResult::Locked:
+    case FileLockResult::Created: break;
+    case FileLockResult::NotRegular:
+        throw EmulatorFileError("Emulator file " + Quoted(file_) + " is not a regular file; it is left as it is");
+    case FileLockResult::InUse:
+        throw EmulatorFileError("Emulator file " + Quoted(file_) + " is in use by another program");
+    case FileLockResult::CannotOpen: throw EmulatorFileError("Emulator file " + Quoted(file_) + " could not be read");
+    case FileLockResult::CannotCreate:
+        throw EmulatorFileError("Emulator file " + Quoted(file_) + " could not be written");
     }
+    // Read-only says "keep as it is": refused now rather than after a transfer that the
+    // device reported as done.
+    for (const fs::path& kept : {file_, FirmwareFile()}) {
+        if (IsReadOnly(kept.string())) {
+            throw EmulatorFileError("Emulator file " + Quoted(kept) + " is read-only; it is left as it is");
+        }
+    }
+    Load(file_, device_.ConfigMemory());
     backend_.SetOnAllClosed([this] {
         try {
             SaveChanges();

@@ -13,6 +13,7 @@
 #include "device/FailureSwitch.h"
 #include "device/NimboDeviceLogic.h"
 #include "seams/Clock.h"
+#include "seams/FileLock.h"
 
 namespace nimbo {
 
@@ -26,9 +27,14 @@ class FileEmulator {
 public:
     static constexpr std::uint32_t kFirmwareVersion = 109;
 
-    // Loads FILE, or creates it holding the image packed from the factory defaults (the
-    // clock fields from `clock`). Throws EmulatorFileError when FILE exists but is not a
-    // 2048-byte regular file, which is then left as it is, or cannot be read or created.
+    // How long a second program on the same FILE waits for the first to let go of it.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+
+    // Locks FILE for as long as the emulator lives (another program on it waits up to
+    // kLockWait, then is refused), then loads FILE, or creates it holding the image packed
+    // from the factory defaults (the clock fields from `clock`). Throws EmulatorFileError
+    // when FILE or FILE.fw is read-only or FILE is not a 2048-byte regular file, which is
+    // then left as it is, when FILE is in use, or when it cannot be read or created.
     FileEmulator(std::filesystem::path file, const Clock& clock);
     FileEmulator(const FileEmulator&) = delete;
     FileEmulator& operator=(const FileEmulator&) = delete;
@@ -50,6 +56,7 @@ private:
     void SaveChanges();
 
     std::filesystem::path file_;
+    FileLock lock_;
     NimboDeviceLogic device_;
     EmulatedHidBackend backend_{device_};
     std::size_t savedConfigPages_ = 0;

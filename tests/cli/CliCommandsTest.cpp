@@ -15,6 +15,7 @@
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "device/EmulatedHidBackend.h"
+#include "device/FileEmulator.h"
 #include "fields/FieldSet.h"
 #include "support/ScriptedDialogs.h"
 
@@ -416,6 +417,48 @@ TEST_F(CliTest, AnEmulatorFileThatIsNoImageIsLeftAlone) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("device.bin"), std::string::npos) << run.err;
     EXPECT_EQ(Get("device.bin"), "not an image");
+}
+
+// A read-only emulator file says "keep as it is", for a privileged user too: refused
+// before anything is sent.
+TEST_F(CliTest, AReadOnlyEmulatorFileIsRefusedAndLeftAlone) {
+    PutSaved("in.cfg", kSettings);
+    Put("fw.bin", std::string(100, 'F'));
+    ASSERT_EQ(Cli({"firmware", Path("fw.bin")}).status, 0);
+    for (const char* kept : {"device.bin", "device.bin.fw"}) {
+        const std::string device = Get("device.bin");
+        const std::string firmware = Get("device.bin.fw");
+        fs::permissions(Path(kept), fs::perms(0444));
+        for (const auto& args : {std::vector<std::string>{"write", Path("in.cfg")},
+                                 std::vector<std::string>{"firmware", Path("fw.bin")}}) {
+            const CliRun run = Cli(args);
+            EXPECT_EQ(run.status, 1) << kept;
+            EXPECT_EQ(run.err, "Emulator file '" + Path(kept) + "' is read-only; it is left as it is.\n") << kept;
+        }
+        EXPECT_EQ(Get("device.bin"), device);
+        EXPECT_EQ(Get("device.bin.fw"), firmware);
+        fs::permissions(Path(kept), fs::perms(0600));
+    }
+}
+
+// A second program on the same emulator file waits for the first and then sees what it
+// wrote; one that holds the file for longer than the wait keeps the other out.
+TEST_F(CliTest, TwoProgramsOnOneEmulatorFileTakeTurns) {
+    PutSaved("in.cfg", kSettings);
+    ASSERT_EQ(Cli({"version"}).status, 0);
+    CliChild write({"--emulator", Path("device.bin"), "--emulator-latency", "3", "write", Path("in.cfg")}, Path("out"));
+    ASSERT_TRUE(write.ReadUntil("Page written: 5/")) << write.err();
+    const CliRun read = Cli({"read", "-o", Path("read.cfg")});
+    EXPECT_EQ(write.Wait(), 0) << write.err();
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(Settings("read.cfg"), Settings("in.cfg"));
+
+    const std::string device = Get("device.bin");
+    FileEmulator holder(Path("device.bin"), kClock);  // as a running window or nimbo-emulator does
+    const CliRun refused = Cli({"write", Path("in.cfg")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Emulator file '" + Path("device.bin") + "' is in use by another program.\n");
+    EXPECT_EQ(Get("device.bin"), device);
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
