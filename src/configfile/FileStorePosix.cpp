@@ -30,6 +30,22 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Writes the whole new content over the file itself. Room for a longer content is taken
+// first, so that a full disk fails before the old content is touched; a failure after that
+// can leave the file torn, which is why this is only the way out when no temporary file
+// can be made.
+bool RewriteInPlace(const std::filesystem::path& target, const struct stat& old, std::span<const std::uint8_t> bytes) {
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return false;
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > old.st_size) {
+        const int reserved = ::posix_fallocate(fd.get(), 0, size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return false;
+    }
+    bool ok = WriteAll(fd.get(), bytes) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
+    return fd.Close() && ok;
+}
+
 }  // namespace
 
 void ReplaceFile(const std::string& path, const std::string& content) {
@@ -50,7 +66,11 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     // that the suffix never pushes a long name over the file system's limit.
     std::string tempName = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
-    if (fd.get() < 0) throw FileWriteError(path);
+    if (fd.get() < 0) {
+        // A file we may write in a folder we may not: it can still take the new content.
+        if (exists && (errno == EACCES || errno == EPERM) && RewriteInPlace(target, old, AsBytes(content))) return;
+        throw FileWriteError(path);
+    }
 
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR)) == 0;
     if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {

@@ -175,7 +175,9 @@ TEST_F(Export, AFileThatCannotBeWrittenRaisesTheErrorAndStaysAsItWas) {
     EXPECT_EQ(folder.Names().size(), 3u) << "a temporary file was left behind";
 }
 
-TEST_F(Export, AReadOnlyFileOrFolderRaisesTheErrorAndStaysAsItWas) {
+// A read-only file stays as it was; a writable one in a folder that takes no new file is
+// rewritten in place, where no new file can be made.
+TEST_F(Export, AReadOnlyFileIsRefusedAndAWritableOneInALockedFolderRewrittenInPlace) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
     const std::string file = folder.File("locked.cfg");
     WriteBytes(file, "[Old]\r\nk=v\r\n");
@@ -183,12 +185,23 @@ TEST_F(Export, AReadOnlyFileOrFolderRaisesTheErrorAndStaysAsItWas) {
     EXPECT_EQ(WriteErrorOf(fields, file), "Unable to write to " + file);
     EXPECT_EQ(ReadBytes(file), "[Old]\r\nk=v\r\n");
 
-    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
-    EXPECT_EQ(WriteErrorOf(fields, file), "Unable to write to " + file);
+    ExportConfigFile(fields, file);
     EXPECT_EQ(WriteErrorOf(fields, folder.File("new.cfg")), "Unable to write to " + folder.File("new.cfg"));
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-    EXPECT_EQ(ReadBytes(file), "[Old]\r\nk=v\r\n");
+    const std::string saved = ReadBytes(file);
+    EXPECT_TRUE(saved.starts_with("[Old]\r\nk=v\r\n\r\n[!WARNING]\r\n")) << saved;
+    EXPECT_TRUE(saved.ends_with("Rapidfire_rate=5\r\n")) << saved;
+    EXPECT_EQ(ModeOf(file), 0640u);
+
+    // Shorter content leaves nothing of the longer one behind.
+    fields.SetText(FieldId::Beacon1_msg, "");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    ExportConfigFile(fields, file);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    EXPECT_EQ(ReadBytes(file).size(), saved.size() - fields.Text(FieldId::Beacon1_msg).size() -
+                                          std::string(Field(FieldId::Beacon1_msg).start).size());
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"locked.cfg"});
 }
 
