@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
+#include "seams/AtomicFile.h"
 #include "seams/RegularFile.h"
 
 namespace nimbo {
@@ -23,6 +25,11 @@ TextFile ReadProfileText(const std::string& path) {
     result.content.assign(file.bytes.begin(), file.bytes.end());
     result.status = ReadStatus::Read;
     return result;
+}
+
+void ReplaceFile(const std::string& path, const std::string& content) {
+    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
+    if (!ReplaceFileContent(path, bytes)) throw FileWriteError(path);
 }
 
 }  // namespace nimbo

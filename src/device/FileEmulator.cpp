@@ -1,6 +1,5 @@
 #include "device/FileEmulator.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <span>
@@ -9,6 +8,7 @@
 #include "fields/FieldSet.h"
 #include "image/ConfigImage.h"
 #include "image/Pack.h"
+#include "seams/AtomicFile.h"
 #include "seams/Dialogs.h"
 #include "seams/FileDescriptor.h"
 #include "seams/FileIdentity.h"
@@ -41,15 +41,7 @@ private:
 };
 
 void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::path temp = path;
-    temp += ".tmp";
-    FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    bool written = out.get() >= 0 && WriteAll(out.get(), bytes);
-    written = out.Close() && written;
-    std::error_code ec;
-    if (written) fs::rename(temp, path, ec);
-    if (!written || ec) {
-        fs::remove(temp, ec);
+    if (!ReplaceFileContent(path.string(), bytes)) {
         throw EmulatorFileError("Emulator file " + Quoted(path) + " could not be written");
     }
 }

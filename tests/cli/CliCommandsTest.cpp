@@ -419,6 +419,38 @@ TEST_F(CliTest, AnEmulatorFileThatIsNoImageIsLeftAlone) {
     EXPECT_EQ(Get("device.bin"), "not an image");
 }
 
+fs::perms PermissionsOf(const std::string& path) { return fs::status(path).permissions(); }
+
+// The emulator's files hold the device's passwords: they are saved the way configuration
+// files are, never through a link planted where a temporary file might go.
+TEST_F(CliTest, TheEmulatorFilesAreSavedKeepingTheirModeAndLinks) {
+    PutSaved("in.cfg", kSettings);
+    Put("fw.bin", std::string(100, 'F'));
+    ASSERT_EQ(Cli({"firmware", Path("fw.bin")}).status, 0);
+    EXPECT_EQ(PermissionsOf(Path("device.bin")), fs::perms(0600));
+    EXPECT_EQ(PermissionsOf(Path("device.bin.fw")), fs::perms(0600));
+
+    fs::permissions(Path("device.bin"), fs::perms(0640));
+    Put("victim", "keep");
+    fs::create_symlink(Path("victim"), Path("device.bin.tmp"));
+    const CliRun write = Cli({"write", Path("in.cfg")});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(Get("victim"), "keep");
+    EXPECT_EQ(PermissionsOf(Path("device.bin")), fs::perms(0640));
+    EXPECT_FALSE(fs::is_symlink(Path("device.bin")));
+
+    // Through a link: the file it names is saved, the link stays.
+    fs::create_symlink(Path("device.bin"), Path("link.bin"));
+    const CliRun viaLink = RunCli({"--emulator", Path("link.bin"), "firmware", Path("fw.bin")}, dir_.string());
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    const CliRun writeViaLink = RunCli({"--emulator", Path("link.bin"), "write", Path("in.cfg")}, dir_.string());
+    EXPECT_EQ(writeViaLink.status, 0) << writeViaLink.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.bin")));
+    EXPECT_EQ(PermissionsOf(Path("device.bin")), fs::perms(0640));
+    ASSERT_EQ(Cli({"read", "-o", Path("back.cfg")}).status, 0);
+    EXPECT_EQ(Settings("back.cfg"), Settings("in.cfg"));
+}
+
 // A read-only emulator file says "keep as it is", for a privileged user too: refused
 // before anything is sent.
 TEST_F(CliTest, AReadOnlyEmulatorFileIsRefusedAndLeftAlone) {

@@ -1,4 +1,4 @@
-#include "configfile/FileStore.h"
+#include "seams/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <span>
 #include <system_error>
 
-#include "seams/FileDescriptor.h"
+#include "FileDescriptor.h"
 
 namespace nimbo {
 
@@ -24,10 +24,6 @@ std::filesystem::path ResolveTarget(const std::string& path) {
         if (!ec) return real;
     }
     return std::filesystem::path(path);
-}
-
-std::span<const std::uint8_t> AsBytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Writes the whole new content over the file itself. Room for a longer content is taken
@@ -48,16 +44,16 @@ bool RewriteInPlace(const std::filesystem::path& target, const struct stat& old,
 
 }  // namespace
 
-void ReplaceFile(const std::string& path, const std::string& content) {
+bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::filesystem::path target = ResolveTarget(path);
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
         // Renaming over a read-only file would succeed; its protection must hold.
-        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) throw FileWriteError(path);
+        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
     } else if (errno != ENOENT) {
-        throw FileWriteError(path);
+        return false;
     }
 
     std::filesystem::path folder = target.parent_path();
@@ -68,8 +64,7 @@ void ReplaceFile(const std::string& path, const std::string& content) {
     FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         // A file we may write in a folder we may not: it can still take the new content.
-        if (exists && (errno == EACCES || errno == EPERM) && RewriteInPlace(target, old, AsBytes(content))) return;
-        throw FileWriteError(path);
+        return exists && (errno == EACCES || errno == EPERM) && RewriteInPlace(target, old, bytes);
     }
 
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR)) == 0;
@@ -78,17 +73,18 @@ void ReplaceFile(const std::string& path, const std::string& content) {
         // writer becomes the owner, as with any rewritten file.
         [[maybe_unused]] const bool ownerKept = ::fchown(fd.get(), old.st_uid, old.st_gid) == 0;
     }
-    ok = ok && WriteAll(fd.get(), AsBytes(content)) && ::fsync(fd.get()) == 0;
+    ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(tempName.c_str());
-        throw FileWriteError(path);
+        return false;
     }
 
     // Make the rename itself durable; the new content is complete either way.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
 }
 
 }  // namespace nimbo

@@ -1,0 +1,20 @@
+// Replacing a file's whole content in one step: a reader sees the old content or the new
+// one, never part of either, and a failure leaves the old file as it was.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace nimbo {
+
+// Writes `bytes` to a temporary file in the folder of `path` (UTF-8), flushes it to the
+// disk and moves it over `path`. An existing file keeps its protection (POSIX permission
+// bits and, where allowed, its owner; the Windows ACL); a new file can be read and written
+// by its owner only. A symbolic link is followed, so the file it names is replaced and the
+// link stays. A read-only or unwritable file is not replaced. A writable file in a folder
+// that takes no new file is rewritten in place instead, synced. False on any failure; then
+// no temporary file remains, and the old file is whole unless the in-place rewrite failed
+// part way.
+bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace nimbo
