@@ -231,6 +231,8 @@ void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
         QObject::connect(&notice, &QTimer::timeout, this, [this] { AnnounceHeldRequest(); });
         notice.start(kHeldRequestPollMs);
         RunClickHandler(*dialogs_, handler);
+        // After a message about a setting the user is taken to it.
+        if (std::optional<FieldId> failed = configurator_->TakeFailedField()) ShowField(*failed);
         if (device_.emulator != nullptr) {
             if (std::optional<std::string> failed = device_.emulator->TakeSaveError()) dialogs_->Error(*failed);
         }

@@ -6,7 +6,7 @@
 #include "configfile/FileStore.h"
 #include "configfile/ProfileFile.h"
 #include "image/ConfigImage.h"
-#include "seams/ConversionError.h"
+#include "fields/FieldFailure.h"
 #include "seams/Paths.h"
 
 namespace nimbo {
@@ -16,7 +16,7 @@ namespace {
 std::string StoredValue(const FieldSet& fields, const FileKey& key) {
     switch (key.form) {
         case ValueForm::Text: return fields.Text(key.field);
-        case ValueForm::Integer: return std::to_string(StrToInt(fields.Text(key.field)));
+        case ValueForm::Integer: return std::to_string(FieldToInt(key.field, fields.Text(key.field)));
         case ValueForm::Index: return std::to_string(fields.ItemIndex(key.field));
         case ValueForm::Flag: return fields.Checked(key.field) ? "1" : "0";
     }

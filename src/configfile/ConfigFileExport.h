@@ -11,7 +11,7 @@ namespace nimbo {
 // file keeps its other sections, keys and lines, and our keys are updated where they
 // stand. Every integer field is converted before the file is touched, and the file is
 // replaced in one step, so a failure leaves it as it was.
-// Throws ConversionError for an integer field that is no whole number and
+// Throws FieldConversionError for an integer field that is no whole number and
 // FileWriteError when the file cannot be written, or when the result would be larger than
 // kMaxProfileFileSize, which the import would refuse.
 void ExportConfigFile(const FieldSet& fields, const std::string& path);

@@ -25,9 +25,13 @@ bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet
     return unpacked && versionShown;
 }
 
-bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock) {
+bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,
+                         std::optional<FieldId>* invalidField) {
     if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, clock);
-    if (!PackConfigImage(fields, writeImage, context.dialogs, clock)) return false;
+    if (const PackResult packed = PackConfigImage(fields, writeImage, context.dialogs, clock); !packed) {
+        if (invalidField != nullptr) *invalidField = packed.failure->field;
+        return false;
+    }
     DeviceLinkCloser closer(context.link);
     if (!FindDevice(context.link, context.backend, context.log)) return false;
     return WriteConfigPages(writeImage, context.link, context.log);

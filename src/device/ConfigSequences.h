@@ -3,6 +3,8 @@
 #pragma once
 #include "device/DeviceLink.h"
 #include "device/HidBackend.h"
+#include <optional>
+
 #include "fields/FieldSet.h"
 #include "image/ConfigImage.h"
 #include "seams/Clock.h"
@@ -28,7 +30,9 @@ bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet
 
 // Refills the clock fields when Uploadpctime is ticked, validates and packs the field set
 // into `writeImage` and sends its 64 pages. True when every page was written. A field
-// text that is no number throws ConversionError before the device is searched.
-bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock);
+// whose check failed is stored in `invalidField` when given; a field text that is no
+// number throws FieldConversionError. Either way the device is not searched.
+bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,
+                         std::optional<FieldId>* invalidField = nullptr);
 
 }  // namespace nimbo

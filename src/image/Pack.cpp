@@ -10,7 +10,6 @@
 #include "image/PackSteps.h"
 #include "image/WriteId.h"
 #include "seams/Bytes.h"
-#include "seams/ConversionError.h"
 
 namespace nimbo {
 
@@ -56,7 +55,7 @@ std::optional<std::string> PackText(const PackStep& step, const LayoutRow& row, 
 std::optional<std::string> PackNumber(const PackStep& step, const LayoutRow& row, const FieldSet& fields, Bytes bytes) {
     const std::string text = fields.Text(step.id);
     if (step.rule == Rule::RangeOrEmpty && text.empty()) return std::nullopt;
-    const std::int32_t value = StrToInt(text);
+    const std::int32_t value = FieldToInt(step.id, text);
     if ((step.rule == Rule::Range || step.rule == Rule::RangeOrEmpty) && (value < step.low || value > step.high)) {
         return step.message;
     }
@@ -100,7 +99,7 @@ std::optional<std::string> PackField(const PackStep& step, const FieldSet& field
 
 }  // namespace
 
-bool PackConfigImage(const FieldSet& fields, ConfigImage& image, Dialogs& dialogs, const Clock& clock) {
+PackResult PackConfigImage(const FieldSet& fields, ConfigImage& image, Dialogs& dialogs, const Clock& clock) {
     image.Clear();
     const Bytes bytes = image.Bytes();
     StoreChars(bytes, kVersionOffset, kVersionWidth - 1, CONFIG_VERSION);
@@ -108,7 +107,7 @@ bool PackConfigImage(const FieldSet& fields, ConfigImage& image, Dialogs& dialog
     for (const PackStep& step : PackSteps()) {
         if (std::optional<std::string> message = PackField(step, fields, bytes)) {
             dialogs.Information(*message);
-            return false;
+            return {FieldFailure{step.id, std::move(*message)}};
         }
     }
 
@@ -116,7 +115,7 @@ bool PackConfigImage(const FieldSet& fields, ConfigImage& image, Dialogs& dialog
     StoreChars(bytes, kEndMarkerOffset, kEndMarker.size(), kEndMarker);
     PutU16(bytes, kWriteIdOffset, DrawWriteId(clock.CalendarSeconds()));
     image.Seal();
-    return true;
+    return {};
 }
 
 }  // namespace nimbo

@@ -1,10 +1,13 @@
 #include "session/Configurator.h"
 
+#include <utility>
+
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "device/ConfigSequences.h"
 #include "device/DeviceLink.h"
 #include "firmware/FirmwareFile.h"
+#include "fields/FieldFailure.h"
 #include "firmware/FirmwareUpload.h"
 #include "image/ConfigImage.h"
 
@@ -21,13 +24,31 @@ struct Configurator::State {
     ConfigImage readImage;
     DeviceLink link;
     FirmwareBuffer firmware{};
+    std::optional<FieldId> failedField;
 
     DeviceContext Context() { return DeviceContext{backend, link, log, dialogs}; }
 };
 
 Configurator::Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, HidBackend& backend,
                            const Clock& clock)
-    : state_(std::make_unique<State>(State{fields, log, dialogs, backend, clock, {}, {}, {}, {}})) {}
+    : state_(std::make_unique<State>(State{fields, log, dialogs, backend, clock, {}, {}, {}, {}, {}})) {}
+
+namespace {
+
+// Runs an operation that may stop at a field, noting the field of a conversion error on
+// its way to the click handler.
+template <typename Operation>
+bool NotingFailedField(std::optional<FieldId>& failedField, Operation&& operation) {
+    failedField.reset();
+    try {
+        return operation();
+    } catch (const FieldConversionError& e) {
+        failedField = e.field();
+        throw;
+    }
+}
+
+}  // namespace
 
 Configurator::~Configurator() = default;
 
@@ -38,7 +59,9 @@ bool Configurator::ReadConfig() {
 
 bool Configurator::WriteConfig() {
     DeviceContext context = state_->Context();
-    return WriteConfigSequence(context, state_->writeImage, state_->fields, state_->clock);
+    return NotingFailedField(state_->failedField, [&] {
+        return WriteConfigSequence(context, state_->writeImage, state_->fields, state_->clock, &state_->failedField);
+    });
 }
 
 bool Configurator::UploadFirmware() {
@@ -46,9 +69,13 @@ bool Configurator::UploadFirmware() {
     return UploadFirmwareSequence(context, state_->firmware);
 }
 
-bool Configurator::SaveToFile() { return nimbo::SaveToFile(state_->fields, state_->dialogs); }
+bool Configurator::SaveToFile() {
+    return NotingFailedField(state_->failedField, [&] { return nimbo::SaveToFile(state_->fields, state_->dialogs); });
+}
 
 bool Configurator::ReadFromFile() { return nimbo::ReadFromFile(state_->fields, state_->dialogs); }
+
+std::optional<FieldId> Configurator::TakeFailedField() { return std::exchange(state_->failedField, std::nullopt); }
 
 const ConfigImage& Configurator::ReadImage() const { return state_->readImage; }
 

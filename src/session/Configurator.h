@@ -2,6 +2,7 @@
 // The window and the command-line tool both drive this object; neither adds logic.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "fields/FieldSet.h"
 #include "seams/Clock.h"
@@ -29,6 +30,10 @@ public:
     bool UploadFirmware();  // "Upload firmware"
     bool SaveToFile();      // "Save to file"
     bool ReadFromFile();    // "Read from file"
+
+    // The field that the last operation's validation or conversion message was about, once:
+    // the window shows it after the message. Empty when the message was about no field.
+    std::optional<FieldId> TakeFailedField();
 
     // The program-wide read image and the window's write image, for the tools that
     // pack or unpack without a device.

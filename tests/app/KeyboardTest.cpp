@@ -1,11 +1,14 @@
-// The window driven from the keyboard alone: where the focus starts, the Alt shortcuts of
-// the buttons and pages, and the page keys from anywhere in the window.
+// The window driven from the keyboard alone: where the focus starts and where it goes after
+// a message about a setting, the Alt shortcuts of the buttons and pages, and the page keys
+// from anywhere in the window.
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <set>
 
 #include "WindowFixture.h"
@@ -96,6 +99,52 @@ TEST_F(KeyboardTest, PageKeysWorkFromAnywhereInTheWindow) {
     // Round the end: from the last page to the first.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(Pages()->currentIndex(), 0);
+}
+
+// After a validation or conversion message about a setting, that setting's page is shown
+// and the setting has the focus; the message reads as before.
+TEST_F(KeyboardTest, AMessageAboutASettingTakesTheUserToIt) {
+    struct Case {
+        const char* button;
+        FieldId field;
+        const char* value;
+        int page;
+        const char* kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Button5", Beacon3_txrate_aprsis, "2", 5, "information", "Beacon 3 tx rate (APRSIS) range error (5 - 1440)."},
+        {"Button5", telnet_port, "", 1, "error", "'' is not a valid integer value."},
+        {"Button5", Ipdns3, "256", 0, "information", "DNS - range error (0 - 255)."},
+        {"Button1", WU_rapidfirerate, "x", 6, "error", "'x' is not a valid integer value."},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Field(c.field).name);
+        const std::string before = form->Fields().Text(c.field);
+        form->Fields().SetText(c.field, c.value);
+        Find<QPushButton>("Button11")->setFocus();
+        Pages()->setCurrentIndex(2);
+        dialogs.shown.clear();
+        if (std::string_view(c.button) == "Button1") dialogs.QueueFile(folder.filePath("nimbo.cfg").toStdString());
+        Find<QPushButton>(c.button)->click();
+        const auto boxes = std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
+                                         [](const Shown& s) { return s.kind != "save"; });
+        ASSERT_EQ(boxes, 1);
+        EXPECT_EQ(dialogs.shown.back().kind, c.kind);
+        EXPECT_EQ(dialogs.shown.back().text, c.message);
+        EXPECT_EQ(Pages()->currentIndex(), c.page);
+        EXPECT_EQ(QApplication::focusWidget(), FieldWidget(c.field));
+        form->Fields().SetText(c.field, before);
+    }
+    // A message about no setting leaves page and focus alone.
+    dialogs.shown.clear();
+    backend.SetPresent(false);
+    Pages()->setCurrentIndex(2);
+    FieldWidget(Uploadpctime)->setFocus();
+    Find<QPushButton>("Button5")->click();
+    EXPECT_EQ(Pages()->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), FieldWidget(Uploadpctime));
 }
 
 }  // namespace

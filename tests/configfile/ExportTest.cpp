@@ -8,7 +8,7 @@
 #include "configfile/ConfigFileExport.h"
 #include "configfile/FileStore.h"
 #include "configfile/ProfileFile.h"
-#include "seams/ConversionError.h"
+#include "fields/FieldFailure.h"
 #include "seams/Paths.h"
 #include "support/ScriptedDialogs.h"
 #include "TestFiles.h"
@@ -97,8 +97,9 @@ TEST_F(Export, AFieldThatIsNoNumberStopsItBeforeTheFileIsTouched) {
             try {
                 ExportConfigFile(fields, path);
                 ADD_FAILURE() << "no ConversionError for '" << bad << "'";
-            } catch (const ConversionError& e) {
+            } catch (const FieldConversionError& e) {
                 EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid integer value");
+                EXPECT_EQ(e.field(), FieldId::WU_rapidfirerate);
             }
         }
         EXPECT_EQ(ReadBytes(existing), "[Keep]\nme=1\n");

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConfigImage packed;
     bool packs = false;
     try {
-        packs = PackConfigImage(fields, packed, dialogs, kClock);
+        packs = static_cast<bool>(PackConfigImage(fields, packed, dialogs, kClock));
     } catch (const ConversionError& e) {
         FUZZ_CHECK(IsBeyondInt32(e.text()), std::string("an unpacked setting is no number: ") + e.what());
         return 0;

@@ -23,7 +23,7 @@ protected:
     ScriptedDialogs dialogs;
     ConfigImage image;
 
-    bool Pack() { return PackConfigImage(fields, image, dialogs, clock); }
+    bool Pack() { return static_cast<bool>(PackConfigImage(fields, image, dialogs, clock)); }
     bool Unpack() { return UnpackConfigImage(image, fields, dialogs); }
 
     // The text of the only box shown, or "" when none was shown.

@@ -15,14 +15,17 @@ struct Case {
 };
 
 // Packs a fresh window's field set with one field changed; the message shown, "" for none.
+// A failure is about the changed field.
 std::string PackWith(FieldId field, std::string_view value) {
     FixedClock clock{UtcTime{2011, 5, 6, 7, 8, 9}, 1300000000};
     MemoryFieldSet fields(clock);
     ScriptedDialogs dialogs;
     ConfigImage image;
     fields.SetText(field, value);
-    const bool packed = PackConfigImage(fields, image, dialogs, clock);
+    const PackResult packed = PackConfigImage(fields, image, dialogs, clock);
     if (packed) return dialogs.shown.empty() ? "" : "box shown although packing passed";
+    if (packed.failure->field != field) return "failure about " + std::string(Field(packed.failure->field).name);
+    if (dialogs.shown.size() == 1 && packed.failure->message != dialogs.shown[0].text) return "failure text differs from the box";
     if (dialogs.shown.size() != 1 || dialogs.shown[0].kind != "information") return "expected one information box";
     return dialogs.shown[0].text;
 }
@@ -258,8 +261,9 @@ std::optional<std::string> ConversionMessage(FieldId field, std::string_view val
     fields.SetText(field, value);
     try {
         PackConfigImage(fields, image, dialogs, clock);
-    } catch (const ConversionError& e) {
+    } catch (const FieldConversionError& e) {
         EXPECT_TRUE(dialogs.shown.empty()) << "no information box on a conversion error";
+        EXPECT_EQ(e.field(), field) << Field(field).name;
         return e.what();
     }
     return std::nullopt;

@@ -55,6 +55,33 @@ TEST(Configurator, ConversionErrorEscapesToTheClickHandlerAndTouchesNoDevice) {
     EXPECT_TRUE(w.log.lines.empty());
 }
 
+// The field a message was about is handed out once, whichever step stopped at it.
+TEST(Configurator, TellsWhichFieldTheLastMessageWasAbout) {
+    const auto dir = std::filesystem::temp_directory_path() / "nimbo-configurator-failed-field";
+    std::filesystem::create_directories(dir);
+    Window w;
+    w.fields.SetText(FieldId::Beacon3_txrate_aprsis, "2");  // range error
+    EXPECT_FALSE(w.configurator.WriteConfig());
+    EXPECT_EQ(w.configurator.TakeFailedField(), FieldId::Beacon3_txrate_aprsis);
+    EXPECT_EQ(w.configurator.TakeFailedField(), std::nullopt);
+
+    w.fields.SetText(FieldId::Beacon3_txrate_aprsis, "5");
+    w.fields.SetText(FieldId::telnet_port, "");  // no number
+    EXPECT_THROW(w.configurator.WriteConfig(), ConversionError);
+    EXPECT_EQ(w.configurator.TakeFailedField(), FieldId::telnet_port);
+
+    w.dialogs.QueueFile((dir / "x.cfg").string());
+    EXPECT_THROW(w.configurator.SaveToFile(), ConversionError);
+    EXPECT_EQ(w.configurator.TakeFailedField(), FieldId::telnet_port);
+
+    // An operation that stops for another reason names no field.
+    w.fields.SetText(FieldId::telnet_port, "23");
+    w.backend.SetPresent(false);
+    EXPECT_FALSE(w.configurator.WriteConfig());
+    EXPECT_EQ(w.configurator.TakeFailedField(), std::nullopt);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Configurator, SaveThenReadFromFileRoundTrips) {
     const auto dir = std::filesystem::temp_directory_path() / "nimbo-configurator-test";
     std::filesystem::create_directories(dir);
