@@ -13,6 +13,20 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libhidapi-dev xvfb xauth fonts-dejavu-core)
 # The virtual-machine test of the real USB path boots a Debian kernel under qemu.
 test_packages=(qemu-system-x86 busybox-static cpio)
+# The screen-reader test drives the real window over the accessibility bus under a window
+# manager.
+test_packages+=(
+  openbox
+  xdotool
+  x11-utils
+  dbus
+  dbus-x11
+  at-spi2-core
+  python3
+  python3-gi
+  python3-pyatspi
+  gir1.2-atspi-2.0
+)
 
 missing=()
 wanted=("${packages[@]}")
