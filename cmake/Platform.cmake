@@ -3,6 +3,8 @@
 # platform's file; nothing above the seams asks which platform it runs on.
 if(WIN32)
   set(NIMBO_PLATFORM Windows)
+  # windows.h without its min and max macros, which would break std::min and std::max.
+  add_compile_definitions(NOMINMAX)
 else()
   set(NIMBO_PLATFORM Posix)
 endif()

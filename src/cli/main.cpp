@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // A reader that went away (`| head`) must not end a transfer; what it misses is lost.
     IgnoreBrokenPipes();
     try {
-        return Main(std::vector<std::string>(argv + 1, argv + argc));
+        return Main(ProgramArguments(argc, argv));
     } catch (const std::exception& e) {
         std::cerr << "nimbo-cli: " << e.what() << '\n';
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -20,9 +21,13 @@ namespace nimbo::test {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "configfile-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-        path_ = pattern;
+        const std::filesystem::path base(::testing::TempDir());
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            const std::filesystem::path candidate = base / ("configfile-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) path_ = candidate;
+            if (attempt == 100) throw std::runtime_error("cannot create a folder in " + base.string());
+        }
     }
     ~TempFolder() {
         std::error_code ec;

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds nimbo-cli.exe and the core's test programs for 64-bit Windows with MinGW-w64 and
+# runs them under Wine: the CTest label `windows`. hidapi's Windows backend is built from
+# Debian's source package of hidapi, fetched through an apt configuration of the build
+# folder's own (the machine's apt sources stay as they are).
+#   scripts/windows-test.sh [--build-only]
+# Exit status 77: MinGW-w64 or Wine is not here and cannot be installed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${NIMBO_WINDOWS_BUILD_DIR:-$here/build-windows}
+jobs=$(nproc 2>/dev/null || echo 2)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest zip)
+
+have_tools() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ] && [ -d /usr/src/googletest ]
+}
+if ! have_tools; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
+  echo "Installing: ${packages[*]}"
+  if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
+           --no-install-recommends "${packages[@]}"; } || ! have_tools; then
+    echo "windows tests skipped: MinGW-w64 or Wine cannot be installed here" >&2
+    exit 77
+  fi
+fi
+
+# hidapi's source, once per build folder.
+hidapi=$build/hidapi-src
+if [ ! -f "$hidapi/windows/hid.c" ]; then
+  R=$build/apt-src
+  mkdir -p "$R/lists/partial" "$R/cache/archives/partial"
+  uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$uri" ] || uri=$(awk '$1=="deb"{for(i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//){print $i; exit}}' /etc/apt/sources.list)
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite main" > "$R/sources.list"
+  o=(-o Dir::Etc::SourceList="$R/sources.list" -o Dir::Etc::SourceParts=/dev/null
+     -o Dir::State::Lists="$R/lists" -o Dir::Cache="$R/cache")
+  apt-get "${o[@]}" -qq update
+  (cd "$R" && apt-get "${o[@]}" -qq --download-only source hidapi)
+  tarball=$(ls "$R"/hidapi_*.orig.tar.* | head -n 1)
+  rm -rf "$hidapi" && mkdir -p "$hidapi"
+  tar -xf "$tarball" -C "$hidapi" --strip-components=1
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/MinGW-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DNIMBO_WERROR=ON -DNIMBO_BUILD_GUI=OFF -DNIMBO_BUILD_BENCH=OFF \
+  -DNIMBO_GTEST_SOURCE=/usr/src/googletest -DNIMBO_HIDAPI_SOURCE="$hidapi" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+[ "${1:-}" = --build-only ] && exit 0
+
+# A Wine prefix of this run's own, gone afterwards with every Wine process of it. Mono
+# and Gecko are not wanted: nothing here is .NET or HTML, and the network is closed.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/nimbo-wine-XXXXXX")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -w 2>/dev/null || true
+cd "$build"
+ctest -L windows -j "$jobs" --output-on-failure --timeout 600

@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <optional>
+
+#include "FileIdentity.h"
+#include "seams/FileHandleWindows.h"
+#include "seams/WideText.h"
+
+namespace nimbo {
+
+namespace {
+
+// The volume and the file's index on it name one file however the path is spelled;
+// opening with no access right at all works for any file and follows links.
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return std::nullopt;
+    FileHandle file(CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return info;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const auto first = Identity(a);
+    const auto second = Identity(b);
+    return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+           first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
+}
+
+}  // namespace nimbo
