@@ -6,8 +6,9 @@
 #   TARGET: config_file, image, device_replies or command_lines
 #
 # The run starts from the seed corpus in tests/fuzz/corpus/TARGET and keeps what it
-# learns in build-fuzz/corpus/TARGET; findings (crash-*, timeout-*, leak-*, oom-*) land in
-# build-fuzz/findings/TARGET. Replay one with: build-fuzz/tests/fuzz/fuzz_TARGET FILE
+# learns in build-fuzz/corpus/TARGET; findings (crash-*, timeout-*, leak-*, oom-*) and the
+# log of each run land in build-fuzz/findings/TARGET. Replay a finding with
+# build-fuzz/tests/fuzz/fuzz_TARGET FILE, and add it to tests/fuzz/corpus/TARGET.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,13 +45,28 @@ corpus=$build/corpus/$target
 findings=$build/findings/$target
 mkdir -p "$corpus" "$findings"
 cd "$findings"
-# One job, one worker: the run takes one core. A run over 10 s is a hang, so a finding.
-set +e
-"$build/tests/fuzz/fuzz_$target" -jobs=1 -workers=1 -timeout=10 -rss_limit_mb=2048 \
-  -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
-  "$corpus" "$here/tests/fuzz/corpus/$target"
-status=$?
-set -e
-[ -f fuzz-0.log ] && tail -n 25 fuzz-0.log
+# One job, one worker: the run takes one core. A unit over 10 s is a hang, so a finding.
+# A finding ends a libFuzzer run; the next run goes on from the corpus learnt so far
+# until SECONDS are spent, so one finding does not end the whole session.
+# The configuration file target writes and replaces files, each flushed to the disk; on
+# a memory file system that costs nothing.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+deadline=$((SECONDS + seconds))
+runs=0
+failed=0
+while [ $((deadline - SECONDS)) -gt 0 ] && [ $runs -lt 20 ]; do
+  runs=$((runs + 1))
+  set +e
+  "$build/tests/fuzz/fuzz_$target" -jobs=1 -workers=1 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time=$((deadline - SECONDS)) -print_final_stats=1 -artifact_prefix="$findings/" "$@" \
+    "$corpus" "$here/tests/fuzz/corpus/$target"
+  status=$?
+  set -e
+  [ -f fuzz-0.log ] && mv fuzz-0.log "run-$runs.log"
+  grep -E '^stat::|^#[0-9]+.*(pulse|DONE)' "run-$runs.log" | tail -n 7 || true
+  [ $status -eq 0 ] && break
+  failed=1
+  echo "run $runs stopped at a finding (status $status); $((deadline - SECONDS)) s left"
+done
 ls "$findings" | grep -E '^(crash|timeout|leak|oom|slow-unit)-' || echo "no findings"
-exit $status
+exit $failed

@@ -2,6 +2,9 @@
 # Installs what the project needs on Debian 12, builds it, and then either starts the
 # configurator (`run`) or runs every test (`test`). Extra arguments after `run` go to
 # the program, e.g. `scripts/setup.sh run --emulator ~/nimbo-device.bin`.
+# `sanitize` builds everything once more with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize and runs the suite there; any sanitizer
+# report, in a test or in a program a test starts, fails it.
 set -euo pipefail
 
 mode=${1:-run}
@@ -27,10 +30,15 @@ test_packages+=(
   python3-pyatspi
   gir1.2-atspi-2.0
 )
+sanitize_packages=(
+  clang-14
+  libclang-rt-14-dev
+)
 
 missing=()
 wanted=("${packages[@]}")
 [ "$mode" = test ] && wanted+=("${test_packages[@]}")
+[ "$mode" = sanitize ] && wanted+=("${test_packages[@]}" "${sanitize_packages[@]}")
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
@@ -43,7 +51,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "$mode" = sanitize ]; then
+  build=${NIMBO_SANITIZE_BUILD_DIR:-$here/build-sanitize}
+  configure+=(-DCMAKE_CXX_COMPILER=clang++-14 -DNIMBO_SANITIZE=ON -DNIMBO_BUILD_BENCH=OFF)
+fi
+cmake -S "$here" -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 case "$mode" in
@@ -58,8 +71,34 @@ case "$mode" in
     export QT_QPA_PLATFORM=offscreen
     ctest --output-on-failure -j "$jobs" --timeout 900
     ;;
+  sanitize)
+    # A report ends the program that made it with status 86, which no test expects, and
+    # is kept as a file, so one in a child process whose status goes unchecked counts too.
+    reports=$build/sanitizer-reports
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    chmod 1777 "$reports"  # tests run as an unprivileged user report here as well
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=86:detect_leaks=1:log_path=$reports/asan"
+    export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
+    export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
+    cd "$build"
+    export QT_QPA_PLATFORM=offscreen
+    # The virtual-machine test runs the same two programs as the ordinary pass and spends
+    # its time booting a kernel under emulation; it is left to the ordinary pass.
+    status=0
+    ctest --output-on-failure -j "$jobs" --timeout 900 -E '^vm\.' || status=$?
+    if [ -n "$(ls -A "$reports")" ]; then
+      for report in "$reports"/*; do
+        echo "----- $report"
+        cat "$report"
+      done
+      echo "Sanitizer reports: $(ls "$reports" | wc -l)" >&2
+      exit 1
+    fi
+    exit $status
+    ;;
   *)
-    echo "usage: scripts/setup.sh [run [ARGS...] | test]" >&2
+    echo "usage: scripts/setup.sh [run [ARGS...] | test | sanitize]" >&2
     exit 2
     ;;
 esac
