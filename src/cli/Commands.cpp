@@ -1,5 +1,8 @@
 #include "cli/Commands.h"
 
+#include <cstdint>
+#include <string>
+
 #include "cli/ImageFile.h"
 #include "configfile/ConfigFileCheck.h"
 #include "configfile/ConfigFileExport.h"
@@ -7,8 +10,11 @@
 #include "device/ConfigTransfer.h"
 #include "device/DeviceLink.h"
 #include "fields/FieldSet.h"
+#include "image/ConfigImage.h"
+#include "image/ImageLayout.h"
 #include "image/Pack.h"
 #include "image/Unpack.h"
+#include "seams/Bytes.h"
 #include "seams/SignalHold.h"
 #include "session/Configurator.h"
 
@@ -92,10 +98,23 @@ bool Version(CommandContext& c) {
     return shown;
 }
 
+// The window takes an image whatever its checksum says (a device may change bytes under
+// it); a script's user is at least told.
+void WarnOnChecksumMismatch(const ConfigImage& image, Console& console) {
+    const std::uint32_t stored = GetU32(image.Bytes(), kChecksumOffset);
+    const std::uint32_t computed = image.ComputeChecksum();
+    if (stored == computed) return;
+    console.Message("Warning: image checksum mismatch: bytes 0-3 hold " + std::to_string(stored) + ", bytes " +
+                    std::to_string(ConfigImage::kChecksumFirst) + "-" + std::to_string(ConfigImage::kChecksumLast) +
+                    " add up to " + std::to_string(computed) + ".");
+}
+
 bool Read(const CliArguments& args, CommandContext& c) {
     MemoryFieldSet fields(c.clock);
     Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    return configurator.ReadConfig() && SaveFields(args, fields, c);
+    if (!configurator.ReadConfig()) return false;
+    WarnOnChecksumMismatch(configurator.ReadImage(), c.console);
+    return SaveFields(args, fields, c);
 }
 
 // The file is imported and looked at before the device is asked for.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/DeadlineWait.h"
+#include "seams/Bytes.h"
 
 namespace nimbo {
 
@@ -20,16 +21,71 @@ public:
     Handle& operator=(const Handle&) = delete;
 
     int Write(const HidReport& report) override {
-        return access_ == HidAccess::Write ? backend_.Send(report) : -1;
+        return access_ == HidAccess::Write && !backend_.unplugged_ ? backend_.Send(report) : -1;
     }
     int Read(HidReport& report, std::chrono::milliseconds timeout) override {
-        return access_ == HidAccess::Read ? backend_.Receive(report, timeout) : -1;
+        return access_ == HidAccess::Read && !backend_.unplugged_ ? backend_.Receive(report, timeout) : -1;
     }
 
 private:
     EmulatedHidBackend& backend_;
     HidAccess access_;
 };
+
+void EmulatedHidBackend::SetPresent(bool present) {
+    present_ = present;
+    if (present) unplugged_ = false;
+}
+
+void EmulatedHidBackend::FailOnBus(std::uint8_t command, std::uint16_t pageIndex, BusFault fault) {
+    busFaults_[{command, pageIndex}] = fault;
+}
+
+void EmulatedHidBackend::SendUnasked(std::size_t afterRequests, const DeviceReply& report) {
+    unasked_.push_back({afterRequests, report});
+}
+
+void EmulatedHidBackend::ClearBusFaults() {
+    busFaults_.clear();
+    unasked_.clear();
+}
+
+void EmulatedHidBackend::UseVirtualTime() {
+    virtualNow_ = std::chrono::steady_clock::now();
+    virtualTime_ = true;
+}
+
+EmulatedHidBackend::TimePoint EmulatedHidBackend::Now() const {
+    return virtualTime_ ? virtualNow_ : std::chrono::steady_clock::now();
+}
+
+void EmulatedHidBackend::Wait(TimePoint until) {
+    if (!virtualTime_) {
+        WaitUntil(until);
+    } else if (until > virtualNow_) {
+        virtualNow_ = until;
+    }
+}
+
+std::optional<BusFault> EmulatedHidBackend::BusFaultFor(const HidReport& request) const {
+    // Version requests carry no page; their switch is kept under page 0.
+    const std::uint8_t command = request[report::kCommand];
+    const std::uint16_t page = command == CMD_FIRMWARE_VERSION ? 0 : GetU16(request, report::kPageIndex);
+    const auto it = busFaults_.find({command, page});
+    if (it == busFaults_.end()) return std::nullopt;
+    return it->second;
+}
+
+void EmulatedHidBackend::SendDueUnasked() {
+    for (auto it = unasked_.begin(); it != unasked_.end();) {
+        if (it->afterRequests == requestsSinceOpen_) {
+            replies_.push_back({it->report, Now()});
+            it = unasked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 void EmulatedHidBackend::RefuseOpen(HidAccess access, bool refuse) {
     (access == HidAccess::Write ? refuseWrite_ : refuseRead_) = refuse;
@@ -47,7 +103,7 @@ std::vector<HidInterface> EmulatedHidBackend::Enumerate() {
         const std::uint16_t vendor = i == 0 ? kNimboVendorId : static_cast<std::uint16_t>(0x046D + i);
         list.push_back({OtherPath(i), vendor, static_cast<std::uint16_t>(0xC000 + i)});
     }
-    if (present_) {
+    if (present_ && !unplugged_) {
         list.push_back({kDevicePath, kNimboVendorId, kNimboProductId});
         if (second_) list.push_back({kSecondDevicePath, kNimboVendorId, kNimboProductId});
     }
@@ -56,18 +112,22 @@ std::vector<HidInterface> EmulatedHidBackend::Enumerate() {
 
 std::unique_ptr<HidHandle> EmulatedHidBackend::Open(const std::string& path, HidAccess access) {
     ++opens_[path];
-    const bool ours = present_ && (path == kDevicePath || (second_ && path == kSecondDevicePath));
+    const bool ours = present_ && !unplugged_ && (path == kDevicePath || (second_ && path == kSecondDevicePath));
     if (!ours) return nullptr;
     if (access == HidAccess::Write ? refuseWrite_ : refuseRead_) return nullptr;
     // A newly opened reader starts with no reports queued, as on a real bus.
-    if (access == HidAccess::Read) replies_.clear();
+    if (access == HidAccess::Read) {
+        replies_.clear();
+        requestsSinceOpen_ = 0;
+        SendDueUnasked();
+    }
     ++openHandles_;
     return std::make_unique<Handle>(*this, access);
 }
 
 void EmulatedHidBackend::SetReportTime(std::chrono::nanoseconds perReport) {
     reportTime_ = perReport;
-    busOrigin_ = std::chrono::steady_clock::now();
+    busOrigin_ = Now();
     lastRequestFrame_ = busOrigin_;
     lastReplyFrame_ = busOrigin_;
 }
@@ -81,32 +141,41 @@ EmulatedHidBackend::TimePoint EmulatedHidBackend::FrameEndAfter(TimePoint t) con
 int EmulatedHidBackend::Send(const HidReport& report) {
     const bool timed = reportTime_.count() > 0;
     if (timed) {
-        lastRequestFrame_ = std::max(FrameEndAfter(std::chrono::steady_clock::now()), FrameEndAfter(lastRequestFrame_));
-        WaitUntil(lastRequestFrame_);
+        lastRequestFrame_ = std::max(FrameEndAfter(Now()), FrameEndAfter(lastRequestFrame_));
+        Wait(lastRequestFrame_);
+    }
+    const auto busFault = BusFaultFor(report);
+    if (busFault == BusFault::Unplug) {
+        unplugged_ = true;
+        return -1;
     }
     std::array<std::uint8_t, kDeviceReportSize> request{};
     std::copy(report.begin() + 1, report.end(), request.begin());
     if (auto reply = device_.Answer(request)) {
-        TimePoint readyAt{};
-        if (timed) {
-            lastReplyFrame_ = std::max(FrameEndAfter(lastRequestFrame_), FrameEndAfter(lastReplyFrame_));
-            readyAt = lastReplyFrame_;
+        const int copies = busFault == BusFault::DuplicateReply ? 2 : 1;
+        for (int i = 0; i < copies; ++i) {
+            TimePoint readyAt{};
+            if (timed) {
+                lastReplyFrame_ = std::max(FrameEndAfter(lastRequestFrame_), FrameEndAfter(lastReplyFrame_));
+                readyAt = lastReplyFrame_;
+            }
+            replies_.push_back({*reply, readyAt});
         }
-        replies_.push_back({*reply, readyAt});
     }
+    ++requestsSinceOpen_;
+    SendDueUnasked();
     return static_cast<int>(kHidReportSize);
 }
 
 int EmulatedHidBackend::Receive(HidReport& report, std::chrono::milliseconds timeout) {
-    using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + timeout;
+    const auto deadline = Now() + timeout;
     if (replies_.empty() || replies_.front().readyAt > deadline) {
-        WaitUntil(deadline);
+        Wait(deadline);
         return 0;
     }
     const Pending pending = replies_.front();
     replies_.pop_front();
-    if (reportTime_.count() > 0) WaitUntil(pending.readyAt);
+    if (reportTime_.count() > 0) Wait(pending.readyAt);
     report.fill(0);
     std::copy_n(pending.reply.bytes.begin(), pending.reply.size, report.begin() + 1);
     return static_cast<int>(pending.reply.size + 1);

@@ -9,6 +9,8 @@ namespace nimbo {
 namespace {
 
 const int kWholeReport = static_cast<int>(kHidReportSize);
+// Far more than any HID driver queues for a reader (64 on Linux, 512 at most on Windows).
+const int kMaxWaitingReports = 1024;
 
 HidReport Request(std::uint8_t command) {
     HidReport r{};
@@ -24,9 +26,24 @@ HidReport PageRequest(std::uint8_t command, std::uint16_t pageIndex, std::span<c
     return r;
 }
 
+// Replies are matched to requests by their order alone, so a report that already waits
+// when a request goes out (a reply sent twice, one that came after its exchange gave up,
+// one the device sent unasked) would answer it and shift every later one. Such reports
+// are taken without waiting and dropped. False when the reports do not stop coming, so
+// that no reply could be told from them.
+bool DrainWaitingReports(DeviceLink& link) {
+    if (!link.readHandle) return true;
+    HidReport stale{};
+    for (int i = 0; i < kMaxWaitingReports; ++i) {
+        if (link.readHandle->Read(stale, std::chrono::milliseconds(0)) <= 0) return true;
+    }
+    return false;
+}
+
 // Sends the request and takes the reply; true when a whole reply came back in time
 // echoing the request's command.
 bool Exchange(DeviceLink& link, const HidReport& request, HidReport& reply) {
+    if (!DrainWaitingReports(link)) return false;
     if (!link.writeHandle || link.writeHandle->Write(request) != kWholeReport) return false;
     if (!link.readHandle || link.readHandle->Read(reply, link.replyTimeout) != kWholeReport) return false;
     return reply[report::kCommand] == request[report::kCommand];

@@ -1,5 +1,7 @@
 // The four exchanges with the device: one request, one reply, and the rules by which the
-// reply is accepted. None of them logs, shows anything or retries.
+// reply is accepted. None of them logs, shows anything or retries. Before each request
+// every input report already waiting on the read handle is read without waiting and
+// dropped, so only a report that comes after the request can be its reply.
 #pragma once
 #include <cstdint>
 #include <optional>

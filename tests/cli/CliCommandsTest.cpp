@@ -133,6 +133,31 @@ TEST_F(CliTest, WriteThenReadGivesBackTheFileSettings) {
     EXPECT_NE(Settings("out.cfg"), Settings(MemoryFieldSet(kClock)));  // not the factory defaults
 }
 
+// A device may change bytes under the image checksum, so the read goes on as in the
+// window; the user is told once, after everything the read said.
+TEST_F(CliTest, ReadWarnsWhenTheImageDoesNotMatchItsChecksum) {
+    ASSERT_EQ(Cli({"read", "-o", Path("first.cfg")}).status, 0);
+    const std::string sealed = Get("device.bin");
+    std::string image = sealed;
+    ASSERT_EQ(image.size(), 2048u);
+    const auto stored = static_cast<std::uint32_t>(static_cast<unsigned char>(image[0])) |
+                        static_cast<std::uint32_t>(static_cast<unsigned char>(image[1])) << 8;
+    ASSERT_LT(stored, 0xFF00u);
+    image[1] = static_cast<char>(image[1] + 1);  // the stored checksum 256 too high
+    Put("device.bin", image);
+
+    const CliRun read = Cli({"read", "-o", Path("out.cfg")});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, std::string(kFound) + PageLines("Page read: ", 1, 64, 64) + "Eeprom read success.\n" +
+                            std::string(kFound) + "Firmware version: 1.09\n" +
+                            "Warning: image checksum mismatch: bytes 0-3 hold " + std::to_string(stored + 256) +
+                            ", bytes 4-1127 add up to " + std::to_string(stored) + ".\n");
+    EXPECT_EQ(Settings("out.cfg"), Settings("first.cfg"));
+    Put("device.bin", sealed);
+    EXPECT_EQ(Cli({"read", "-o", Path("again.cfg")}).err.find("Warning"), std::string::npos)
+        << "a matching checksum says nothing";
+}
+
 // A page that fails ends the transfer with its error line and exit status 1; a read
 // then leaves its output file alone.
 TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {

@@ -7,6 +7,7 @@
 
 #include "EmulatedRig.h"
 #include "device/ReportProtocol.h"
+#include "seams/Bytes.h"
 
 namespace nimbo {
 namespace {
@@ -80,6 +81,43 @@ TEST_F(ReportProtocol, ReadReplyNamingAnotherPageIsAccepted) {
     Page back{};
     EXPECT_TRUE(ReadConfigPage(rig.link, 5, back));
     EXPECT_EQ(back[0], 0x42);
+}
+
+// Replies are matched by order only, so a report that already waits when a request goes
+// out must not answer it: the reply after a duplicated one, and the first reply after an
+// unasked report, are the device's answers to their own requests.
+TEST_F(ReportProtocol, AReportAlreadyWaitingIsNotTakenAsTheReply) {
+    for (std::size_t i = 0; i < NimboDeviceLogic::kConfigSize; ++i) {
+        rig.device.ConfigMemory()[i] = static_cast<std::uint8_t>(i / kPageBytes);
+    }
+    rig.backend.FailOnBus(CMD_READ_CONFIG_PAGE, 2, BusFault::DuplicateReply);
+    Page back{};
+    ASSERT_TRUE(ReadConfigPage(rig.link, 2, back));
+    ASSERT_TRUE(ReadConfigPage(rig.link, 3, back));
+    EXPECT_EQ(back, Filled(3));
+    ASSERT_TRUE(ReadConfigPage(rig.link, 2, back));
+    EXPECT_EQ(QueryFirmwareVersion(rig.link), NimboDeviceLogic::kDefaultFirmwareVersion);
+
+    // A reply of the right command with a right checksum, waiting before the first request.
+    DeviceReply unasked;
+    unasked.bytes[0] = CMD_READ_CONFIG_PAGE;
+    std::fill_n(unasked.bytes.begin() + 3, kPageBytes, std::uint8_t{0x55});
+    PutU16(unasked.bytes, 35, PageChecksum(Filled(0x55)));
+    CloseDevice(rig.link);
+    rig.backend.SendUnasked(0, unasked);
+    ASSERT_TRUE(FindDevice(rig.link, rig.backend, rig.log));
+    ASSERT_TRUE(ReadConfigPage(rig.link, 0, back));
+    EXPECT_EQ(back, Filled(0));
+}
+
+// A device that never stops sending leaves no way to tell its reply from the rest.
+TEST_F(ReportProtocol, ReportsThatDoNotStopComingFailTheExchangeBeforeTheRequest) {
+    CloseDevice(rig.link);
+    for (int i = 0; i < 1025; ++i) rig.backend.SendUnasked(0, DeviceReply{});
+    ASSERT_TRUE(FindDevice(rig.link, rig.backend, rig.log));
+    EXPECT_FALSE(WriteConfigPage(rig.link, 0, Filled(1)));
+    EXPECT_EQ(rig.device.Requests(CMD_WRITE_CONFIG_PAGE), 0u);
+    EXPECT_TRUE(WriteConfigPage(rig.link, 0, Filled(1)));  // the last one was drained this time
 }
 
 struct Refusal {
