@@ -85,6 +85,8 @@ bool List(CommandContext& c) {
     return !paths.empty();
 }
 
+constexpr std::string_view kNoVersionMessage = "The device did not report its firmware version.";
+
 // The firmware version dialog that ends Read config, as the command's result.
 bool Version(CommandContext& c) {
     DeviceLink link;
@@ -94,7 +96,7 @@ bool Version(CommandContext& c) {
     const bool shown = ShowFirmwareVersion(link, c.dialogs);
     c.dialogs.SetMessagesAreData(false);
     // The window stays silent here; a script's user deserves a reason for the failure.
-    if (!shown) c.console.Message("The device did not report its firmware version.");
+    if (!shown) c.console.Message(kNoVersionMessage);
     return shown;
 }
 
@@ -112,8 +114,11 @@ void WarnOnChecksumMismatch(const ConfigImage& image, Console& console) {
 bool Read(const CliArguments& args, CommandContext& c) {
     MemoryFieldSet fields(c.clock);
     Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    if (!configurator.ReadConfig()) return false;
+    const ReadConfigResult read = configurator.ReadConfig();
+    if (!read.unpacked) return false;
     WarnOnChecksumMismatch(configurator.ReadImage(), c.console);
+    // The settings came whole; only the question after them failed. They are kept.
+    if (!read.versionShown) c.console.Message(kNoVersionMessage);
     return SaveFields(args, fields, c);
 }
 

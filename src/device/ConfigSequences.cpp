@@ -6,12 +6,12 @@
 
 namespace nimbo {
 
-bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet& fields) {
+ReadConfigResult ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet& fields) {
     readImage.Clear();
     bool pagesRead = false;
     {
         DeviceLinkCloser closer(context.link);
-        if (!FindDevice(context.link, context.backend, context.log)) return false;
+        if (!FindDevice(context.link, context.backend, context.log)) return {};
         pagesRead = ReadConfigPages(readImage, context.link, context.log);
     }
     // A half-read image would replace the user's settings with zeros, so only a whole
@@ -22,7 +22,7 @@ bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet
     DeviceLinkCloser closer(context.link);
     const bool versionShown =
         FindDevice(context.link, context.backend, context.log) && ShowFirmwareVersion(context.link, context.dialogs);
-    return unpacked && versionShown;
+    return {unpacked, versionShown};
 }
 
 bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,

@@ -21,12 +21,18 @@ struct DeviceContext {
     Dialogs& dialogs;
 };
 
+// What Read config did; true when it did all of it.
+struct ReadConfigResult {
+    bool unpacked = false;      // every page arrived and went into the fields
+    bool versionShown = false;  // the firmware version question after it was answered
+    operator bool() const { return unpacked && versionShown; }  // NOLINT: a plain outcome
+};
+
 // Clears `readImage`, reads the device's 64 pages into it and, when all arrived, unpacks
 // it into `fields` and logs the result; then opens the device again and shows its
 // firmware version. A read that stopped at a failed page leaves the fields as they were
-// and logs the checksum error line. True when the pages were read and unpacked and the
-// version was shown. The device is closed on every path.
-bool ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet& fields);
+// and logs the checksum error line. The device is closed on every path.
+ReadConfigResult ReadConfigSequence(DeviceContext& context, ConfigImage& readImage, FieldSet& fields);
 
 // Refills the clock fields when Uploadpctime is ticked, validates and packs the field set
 // into `writeImage` and sends its 64 pages. True when every page was written. A field

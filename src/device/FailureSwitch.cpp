@@ -15,10 +15,11 @@ struct Operation {
     std::size_t pages;
 };
 
-constexpr std::array<Operation, 3> kOperations{{
+constexpr std::array<Operation, 4> kOperations{{
     {"read", CMD_READ_CONFIG_PAGE, NimboDeviceLogic::kConfigPages},
     {"write", CMD_WRITE_CONFIG_PAGE, NimboDeviceLogic::kConfigPages},
     {"firmware", CMD_WRITE_FIRMWARE_PAGE, NimboDeviceLogic::kFirmwarePages},
+    {"version", CMD_FIRMWARE_VERSION, 1},  // the question that ends Read config
 }};
 
 [[noreturn]] void Refuse(std::string_view text, std::string_view why) {
@@ -29,7 +30,7 @@ constexpr std::array<Operation, 3> kOperations{{
 
 FailureSwitch ParseFailureSwitch(std::string_view text) {
     const auto colon = text.find(':');
-    if (colon == std::string_view::npos) Refuse(text, "expected read:N, write:N or firmware:N");
+    if (colon == std::string_view::npos) Refuse(text, "expected read:N, write:N, firmware:N or version:1");
     const std::string_view name = text.substr(0, colon);
     const std::string_view number = text.substr(colon + 1);
     for (const Operation& op : kOperations) {
@@ -42,7 +43,7 @@ FailureSwitch ParseFailureSwitch(std::string_view text) {
         }
         return FailureSwitch{op.command, static_cast<std::uint16_t>(page - 1)};
     }
-    Refuse(text, "expected read:N, write:N or firmware:N");
+    Refuse(text, "expected read:N, write:N, firmware:N or version:1");
 }
 
 }  // namespace nimbo

@@ -1,5 +1,6 @@
 // The emulated device's switches, which both programs parse here. The failure switch
-// "OP:N": page N (counted from 1, as the log counts) of OP = read, write or firmware fails.
+// "OP:N": page N (counted from 1, as the log counts) of OP = read, write or firmware fails;
+// "version:1" fails the firmware version question.
 #pragma once
 #include <chrono>
 #include <cstdint>

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <linux/uhid.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,10 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// The kernel's uhid node is the misc device 10:239.
+constexpr unsigned kUhidMajor = 10;
+constexpr unsigned kUhidMinor = 239;
+
 }  // namespace
 
 UhidDevice::UhidDevice(const std::string& node) : node_(node) {
@@ -23,6 +29,18 @@ UhidDevice::UhidDevice(const std::string& node) : node_(node) {
     if (fd_ < 0) {
         throw std::runtime_error("Cannot open " + node + ": " + ErrnoText() +
                                  " (the virtual device needs read and write access to it)");
+    }
+    // Anything else takes the device's creation without a word and then answers nothing
+    // (a file, /dev/null), so the device would seem to be on the bus while it is not.
+    struct stat st {};
+    const bool isUhid = ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kUhidMajor &&
+                        minor(st.st_rdev) == kUhidMinor;
+    if (!isUhid) {
+        const bool isCharacterDevice = S_ISCHR(st.st_mode);
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error(node + (isCharacterDevice ? " is not the uhid device" : " is not a character device") +
+                                 " (the kernel's uhid node is /dev/uhid)");
     }
 }
 
@@ -65,6 +83,7 @@ UhidEvent UhidDevice::ReadEvent() {
     uhid_event ev{};
     const ssize_t got = ::read(fd_, &ev, sizeof ev);
     if (got < 0) throw std::runtime_error("Reading from the virtual device failed: " + ErrnoText());
+    if (got == 0) throw std::runtime_error(node_ + " ended: it is no uhid device");
     UhidEvent out;
     switch (ev.type) {
     case UHID_OUTPUT: {

@@ -24,6 +24,8 @@ std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::strin
         return FirmwareFileError::CannotOpen;
     }
 
+    if (file.bytes.empty()) return FirmwareFileError::Empty;
+
     FirmwareImage image;
     image.size = file.bytes.size();
     image.pageCount = (image.size + kPageBytes - 1) / kPageBytes;

@@ -15,6 +15,7 @@ using FirmwareBuffer = std::array<std::uint8_t, kMaxFirmwareSize>;
 enum class FirmwareFileError {
     CannotOpen,  // missing, not a regular file, unreadable, or yielding other than its size said
     TooLong,     // over kMaxFirmwareSize (even by growing while read), or a size that cannot be determined
+    Empty,       // no bytes at all
 };
 
 // The file's bytes are in the buffer, followed by zero bytes to the end of its last page.

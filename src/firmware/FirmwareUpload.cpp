@@ -36,10 +36,10 @@ bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, F
 
     const auto loaded = LoadFirmwareFile(*path, buffer);
     if (const auto* error = std::get_if<FirmwareFileError>(&loaded)) {
-        if (*error == FirmwareFileError::TooLong) {
-            dialogs.MessageBox(kFirmwareFileErrorText, kFirmwareFileErrorCaption);
-        } else {
-            dialogs.MessageBox(kFileOpenErrorText, kFileOpenErrorCaption);
+        switch (*error) {
+        case FirmwareFileError::TooLong: dialogs.MessageBox(kFirmwareFileErrorText, kFirmwareFileErrorCaption); break;
+        case FirmwareFileError::Empty: dialogs.MessageBox(kFirmwareEmptyText, kFirmwareEmptyCaption); break;
+        case FirmwareFileError::CannotOpen: dialogs.MessageBox(kFileOpenErrorText, kFileOpenErrorCaption); break;
         }
         return false;
     }

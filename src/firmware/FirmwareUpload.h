@@ -14,6 +14,9 @@ inline constexpr std::string_view kFileOpenErrorText = "File open error.";
 inline constexpr std::string_view kFileOpenErrorCaption = "File open error";
 inline constexpr std::string_view kFirmwareFileErrorText = "Firmware file error.";
 inline constexpr std::string_view kFirmwareFileErrorCaption = "File to long.";
+// An empty file has no pages; "sent" at once, it would look like a successful upgrade.
+inline constexpr std::string_view kFirmwareEmptyText = "Firmware file is empty.";
+inline constexpr std::string_view kFirmwareEmptyCaption = "Firmware file is empty";
 inline constexpr std::string_view kFirmwareSuccessLine = "Firmware upgrade success";
 
 // Lets the user pick the file (starting in the firmware folder), checks it, loads it into

@@ -52,7 +52,7 @@ bool NotingFailedField(std::optional<FieldId>& failedField, Operation&& operatio
 
 Configurator::~Configurator() = default;
 
-bool Configurator::ReadConfig() {
+ReadConfigResult Configurator::ReadConfig() {
     DeviceContext context = state_->Context();
     return ReadConfigSequence(context, state_->readImage, state_->fields);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "device/ConfigSequences.h"
 #include "fields/FieldSet.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"
@@ -25,7 +26,7 @@ public:
     // the result (the log and the dialogs have said everything), the command-line tool
     // turns it into its exit status. Errors that escape a click handler (a field text
     // that is no number, a file that cannot be written) are thrown to the caller.
-    bool ReadConfig();      // "Read config"
+    ReadConfigResult ReadConfig();  // "Read config"
     bool WriteConfig();     // "Write config"
     bool UploadFirmware();  // "Upload firmware"
     bool SaveToFile();      // "Save to file"

@@ -187,6 +187,23 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
     EXPECT_EQ(Get("out.cfg"), "[Mine]\nKeep=1\n");
 }
 
+// The settings came whole; only the question after them failed: they are kept, and the
+// user is told what is missing.
+TEST_F(CliTest, AReadKeepsTheSettingsWhenOnlyTheVersionQuestionFails) {
+    PutSaved("in.cfg", kSettings);
+    ASSERT_EQ(Cli({"write", Path("in.cfg")}).status, 0);
+    const CliRun run = Cli({"--emulator-fail", "version:1", "read", "-o", Path("out.cfg")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("Eeprom read success.\n" + std::string(kFound) +
+                                  "The device did not report its firmware version.\n"))
+        << run.err;
+    EXPECT_EQ(Settings("out.cfg"), Settings("in.cfg"));
+
+    const CliRun version = Cli({"--emulator-fail", "version:1", "version"});
+    EXPECT_EQ(version.status, 1);
+    EXPECT_EQ(version.out, "");
+}
+
 TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
     std::string firmware;
     for (int i = 0; i < 100; ++i) firmware += static_cast<char>(i + 1);
@@ -200,6 +217,11 @@ TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
     const CliRun tooLong = Cli({"firmware", Path("big.bin")});
     EXPECT_EQ(tooLong.status, 1);
     EXPECT_EQ(tooLong.err, std::string(kFound) + "File to long.: Firmware file error.\n");
+
+    Put("empty.bin", "");
+    const CliRun empty = Cli({"firmware", Path("empty.bin")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, std::string(kFound) + "Firmware file is empty.\n");
 
     const CliRun missing = Cli({"firmware", Path("missing.bin")});
     EXPECT_EQ(missing.status, 1);

@@ -98,15 +98,6 @@ TEST_F(FirmwareUpload, ShorterSecondUploadIsPaddedWithZerosNotTheEarlierFile) {
     EXPECT_EQ(rig.device.FirmwareMemory(), expected);
 }
 
-TEST_F(FirmwareUpload, EmptyFileSucceedsAtOnce) {
-    EXPECT_TRUE(Upload(File({})));
-    EXPECT_EQ(rig.log.lines, (Lines{std::string(kNimboFoundLine), "Firmware upgrade success"}));
-    EXPECT_EQ(rig.log.min, 0);
-    EXPECT_EQ(rig.log.max, 0);
-    EXPECT_EQ(rig.log.position, 0);
-    EXPECT_EQ(rig.device.Requests(CMD_WRITE_FIRMWARE_PAGE), 0u);
-}
-
 TEST_F(FirmwareUpload, RefusedFilesSendNothing) {
     struct Case {
         const char* name;
@@ -115,6 +106,8 @@ TEST_F(FirmwareUpload, RefusedFilesSendNothing) {
     };
     const Case cases[] = {
         {"one byte too long", File(Bytes(54273, 1), "big.bin"), "Firmware file error.|File to long."},
+        // Nothing to send is how a failed download looks, not a successful upgrade.
+        {"empty", File({}, "empty.bin"), "Firmware file is empty.|Firmware file is empty"},
         {"missing", (dir / "missing.bin").string(), "File open error.|File open error"},
         {"directory", dir.string(), "File open error.|File open error"},
     };
