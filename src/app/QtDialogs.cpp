@@ -1,8 +1,14 @@
 #include "app/QtDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "app/QtText.h"
 
@@ -14,25 +20,62 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, st
     QMessageBox box(icon, caption, FromMessage(text), QMessageBox::Ok, parent);
     // Messages quote field texts such as "<date>", which must not be taken for markup.
     box.setTextFormat(Qt::PlainText);
+    // A short text would make the box narrower than its caption: hold it wide enough.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
+QString RememberedFolderKey(const FileDialogOptions& options) {
+    return QStringLiteral("FileDialogs/") + FromLatin1(options.dialog);
+}
+
 std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open") : QStringLiteral("Save As"));
+    const QString defaultTitle = mode == QFileDialog::AcceptOpen ? QStringLiteral("Open") : QStringLiteral("Save As");
+    QFileDialog dialog(parent, options.title.empty() ? defaultTitle : FromMessage(options.title));
     dialog.setAcceptMode(mode);
     // A typed name need not exist (the operations report a missing file themselves), and
     // saving over an existing file asks nothing.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDirectory(QFile::decodeName(options.initialDir.c_str()));
+    dialog.setDirectory(StartFolder(options));
     const QStringList filters = QtNameFilters(options.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!options.fileName.empty()) dialog.selectFile(QFile::decodeName(options.fileName.c_str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return ToPath(dialog.selectedFiles().constFirst());
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (!options.dialog.empty()) {
+        DialogSettings().setValue(RememberedFolderKey(options), QFileInfo(chosen).absolutePath());
+    }
+    return ToPath(chosen);
 }
 
 }  // namespace
+
+int MessageBoxMinimumWidth(const QString& caption) {
+    // Title bars show the caption in the title font (bold in most window managers) beside
+    // the window's icon and its buttons.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(caption) + 8 * metrics.height();
+}
+
+QSettings DialogSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Nimbo"), FromLatin1(kApplicationTitle));
+}
+
+QString StartFolder(const FileDialogOptions& options) {
+    const QString given = QFile::decodeName(options.initialDir.c_str());
+    if (!given.isEmpty() && QFileInfo(given).isDir()) return given;
+    if (!options.dialog.empty()) {
+        const QString remembered = DialogSettings().value(RememberedFolderKey(options)).toString();
+        if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+    }
+    return QDir::homePath();
+}
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 

@@ -1,5 +1,6 @@
 // The Dialogs of the window: Qt message boxes and file dialogs.
 #pragma once
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,17 @@ public:
 private:
     QWidget* parent_;
 };
+
+// The least width of a message box with `caption`: the caption in a bold title font with room
+// for the title bar's icon and buttons.
+int MessageBoxMinimumWidth(const QString& caption);
+
+// The settings the file dialogs remember their folders in (per user, an INI file).
+QSettings DialogSettings();
+
+// Where a file dialog starts: its own folder when that exists, else the folder last chosen in
+// the same dialog when it is still there, else the home folder.
+QString StartFolder(const FileDialogOptions& options);
 
 // A filter "description|pattern|description|pattern..." as Qt name filters; a pattern list
 // "*.a;*.b" becomes "*.a *.b", and a description that already shows its pattern keeps it.

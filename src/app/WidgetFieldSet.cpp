@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include "app/Accessibility.h"
 #include "app/ChoiceBox.h"
@@ -29,9 +31,31 @@ QComboBox* MakeChoice(const FieldDef& def, QWidget& owner) {
     return box;
 }
 
+// Shows a control's hint as a wrapped paragraph instead of one long line; the control's
+// toolTip() keeps the hint's own text.
+class WrappedHintFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::ToolTip || widget == nullptr || widget->toolTip().isEmpty()) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), WrappedToolTip(widget->toolTip()), widget);
+        return true;
+    }
+};
+
 }  // namespace
 
+QString WrappedToolTip(const QString& hint) {
+    return QStringLiteral("<p>") + hint.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 WidgetFieldSet::WidgetFieldSet(QWidget& owner, const Clock& clock) {
+    auto* hintFilter = new WrappedHintFilter(&owner);
     // Before any control exists: the toolkit may take a control's interface as it is built.
     InstallAccessibleInterfaces();
     for (const FieldDef& def : kFieldTable) {
@@ -53,6 +77,7 @@ WidgetFieldSet::WidgetFieldSet(QWidget& owner, const Clock& clock) {
         if (!def.hint.empty()) {
             widget->setToolTip(FromLatin1(def.hint));
             widget->setAccessibleDescription(FromLatin1(def.hint));
+            widget->installEventFilter(hintFilter);
         }
         widgets_[Index(def.id)] = widget;
         if (IsEdit(def.id)) SetText(def.id, def.start);

@@ -1,5 +1,6 @@
 // The FieldSet of the main window: one Qt control per configuration field.
 #pragma once
+#include <QString>
 #include <array>
 
 #include "fields/FieldSet.h"
@@ -13,6 +14,9 @@ class QWidget;
 namespace nimbo {
 
 class TypedTextValidator;
+
+// A hint as the rich text its tooltip shows: one paragraph, which the tooltip wraps.
+QString WrappedToolTip(const QString& hint);
 
 class WidgetFieldSet final : public FieldSet {
 public:

@@ -56,7 +56,8 @@ ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileF
 }
 
 bool ReadFromFile(FieldSet& fields, Dialogs& dialogs) {
-    const auto path = dialogs.OpenFile({ConfigFolder(), std::string(kConfigFileFilter), {}});
+    const auto path = dialogs.OpenFile(
+        {ConfigFolder(), std::string(kConfigFileFilter), {}, "OpenDialog1", std::string(kReadConfigDialogTitle)});
     if (!path) return false;
     return ImportConfigFile(fields, dialogs, *path) == ImportResult::Imported;
 }

@@ -31,6 +31,8 @@ bool SendPages(const FirmwareBuffer& buffer, std::size_t pageCount, DeviceLink& 
 bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer) {
     FileDialogOptions options;
     options.initialDir = FirmwareFolder();
+    options.dialog = "OpenDialog2";
+    options.title = std::string(kFirmwareDialogTitle);
     const auto path = dialogs.OpenFile(options);
     if (!path) return false;
 

@@ -14,7 +14,14 @@ struct FileDialogOptions {
     std::string initialDir;  // with a trailing path separator
     std::string filter;      // "description|pattern", empty for none
     std::string fileName;    // preset name, empty for none
+    // Which dialog this is ("OpenDialog1", "SaveDialog1", "OpenDialog2"): a window remembers the
+    // last folder used per dialog and starts there when `initialDir` does not exist.
+    std::string dialog;
+    std::string title;       // the dialog's caption, empty for the toolkit's own
 };
+
+inline constexpr std::string_view kReadConfigDialogTitle = "Read configuration from file";
+inline constexpr std::string_view kFirmwareDialogTitle = "Choose firmware file";
 
 class Dialogs {
 public:

@@ -151,6 +151,8 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     EXPECT_EQ(dialogs.shown[0].options.initialDir, FirmwareFolder());
     EXPECT_TRUE(dialogs.shown[0].options.filter.empty());
     EXPECT_TRUE(dialogs.shown[0].options.fileName.empty());
+    EXPECT_EQ(dialogs.shown[0].options.dialog, "OpenDialog2");
+    EXPECT_EQ(dialogs.shown[0].options.title, "Choose firmware file");
     EXPECT_EQ(LogLines(), QStringList({found, "Page written: 1/2", "Page written: 2/2", "Firmware upgrade success"}));
     EXPECT_EQ(device.FirmwarePagesStored(), 2u);
     EXPECT_EQ(BarValue(), 0);

@@ -1,8 +1,11 @@
 // The window's real boxes and file dialogs, answered by a timer.
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -66,7 +69,36 @@ TEST(QtDialogs, EachBoxHasItsCaptionIconAndText) {
     }
 }
 
+// A box with a short text is still wide enough for its caption in the title bar.
+TEST(QtDialogs, BoxesAreWideEnoughForTheirCaption) {
+    QWidget parent;
+    QtDialogs boxes(&parent);
+    struct Case {
+        std::function<void()> open;
+        QString caption;
+    };
+    const Case cases[] = {
+        {[&] { boxes.Message("Firmware version: 1.09"); }, "Nimbo Configurator"},
+        {[&] { boxes.Information("Done."); }, "Information"},
+        {[&] { boxes.MessageBox("Firmware file error.", "File to long."); }, "File to long."},
+        {[&] { boxes.Error(""); }, "Nimbo Configurator"},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        WithModal(c.open, [&](QWidget& modal) {
+            width = modal.width();
+            static_cast<QDialog&>(modal).accept();
+        });
+        QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        EXPECT_GE(MessageBoxMinimumWidth(c.caption), metrics.horizontalAdvance(c.caption) + 6 * metrics.height());
+        EXPECT_GE(width, MessageBoxMinimumWidth(c.caption)) << c.caption.toStdString();
+    }
+}
+
 struct FileDialogSeen {
+    QString title;
     QString directory;
     QStringList filters;
     QString typed;
@@ -81,6 +113,7 @@ std::optional<std::string> Choose(const std::function<std::optional<std::string>
               [&](QWidget& modal) {
                   auto* dialog = qobject_cast<QFileDialog*>(&modal);
                   ASSERT_NE(dialog, nullptr);
+                  seen.title = dialog->windowTitle();
                   seen.directory = dialog->directory().absolutePath();
                   seen.filters = dialog->nameFilters();
                   seen.mode = dialog->acceptMode();
@@ -104,26 +137,102 @@ TEST(QtDialogs, FileDialogsStartInTheirFolderWithFilterAndPresetName) {
     QtDialogs boxes(&parent);
 
     FileDialogSeen seen;
-    const FileDialogOptions save{dir, std::string(kConfigFileFilter), "nimbo.cfg"};
+    const FileDialogOptions save{dir, std::string(kConfigFileFilter), "nimbo.cfg", {}, {}};
     auto chosen = Choose([&] { return boxes.SaveFile(save); }, seen, folder.filePath("station"));
     EXPECT_EQ(seen.directory.toStdString() + "/", dir);
     EXPECT_EQ(seen.filters, QStringList{"Nimbo config files (*.cfg)"});
     EXPECT_EQ(seen.typed, "nimbo.cfg");
     EXPECT_EQ(seen.mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(seen.title, "Save As");
     EXPECT_FALSE(seen.confirmsOverwrite);
     // No extension is added to a typed name.
     EXPECT_EQ(chosen, dir + "station");
 
     // Opening: a name that does not exist is handed back; the operation reports it.
-    const FileDialogOptions open{dir, {}, {}};
+    const FileDialogOptions open{dir, {}, {}, {}, {}};
     chosen = Choose([&] { return boxes.OpenFile(open); }, seen, folder.filePath("missing.bin"));
     EXPECT_EQ(seen.mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(seen.title, "Open");
     EXPECT_EQ(seen.filters, QStringList{"All Files (*)"});
     EXPECT_TRUE(seen.typed.isEmpty());
     EXPECT_EQ(chosen, dir + "missing.bin");
 
     chosen = Choose([&] { return boxes.OpenFile(open); }, seen, {});
     EXPECT_EQ(chosen, std::nullopt);
+}
+
+TEST(QtDialogs, OpenDialogsCarryTheirOwnTitles) {
+    QTemporaryDir folder;
+    QWidget parent;
+    QtDialogs boxes(&parent);
+    const std::string dir = QDir(folder.path()).absolutePath().toStdString() + "/";
+    for (const std::string_view title : {kReadConfigDialogTitle, kFirmwareDialogTitle}) {
+        FileDialogSeen seen;
+        const FileDialogOptions open{dir, {}, {}, "OpenDialog1", std::string(title)};
+        Choose([&] { return boxes.OpenFile(open); }, seen, {});
+        EXPECT_EQ(seen.title.toStdString(), title);
+    }
+}
+
+// The folders a dialog starts in, with the settings and the home folder in a temporary place.
+class DialogFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsRoot.isValid() && home.isValid() && chosen.isValid());
+        oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot.path());
+    }
+    void TearDown() override { qputenv("HOME", oldHome); }
+
+    // Opens `dialog` with `initialDir`, notes where it started and answers with `answer`.
+    QString StartedIn(const char* dialog, const std::string& initialDir, const QString& answer = {}) {
+        QWidget parent;
+        QtDialogs boxes(&parent);
+        FileDialogSeen seen;
+        const FileDialogOptions options{initialDir, {}, {}, dialog, {}};
+        if (std::string_view(dialog).starts_with("Save")) {
+            Choose([&] { return boxes.SaveFile(options); }, seen, answer);
+        } else {
+            Choose([&] { return boxes.OpenFile(options); }, seen, answer);
+        }
+        return seen.directory;
+    }
+
+    static QString Abs(const QTemporaryDir& dir) { return QDir(dir.path()).absolutePath(); }
+
+    QTemporaryDir settingsRoot, home, chosen, beside;
+    QByteArray oldHome;
+};
+
+TEST_F(DialogFolders, TheirOwnFolderWhenItExistsElseTheLastUsedElseHome) {
+    const std::string missing = Abs(beside).toStdString() + "/config/";
+    const std::string existing = Abs(beside).toStdString() + "/";
+    for (const char* dialog : {"OpenDialog1", "SaveDialog1", "OpenDialog2"}) {
+        SCOPED_TRACE(dialog);
+        EXPECT_EQ(StartedIn(dialog, missing), Abs(home));  // first time: home
+        EXPECT_EQ(StartedIn(dialog, existing), Abs(beside));
+    }
+    // A file chosen by the first open dialog: only that dialog starts there from now on, and a
+    // cancelled dialog forgets nothing.
+    StartedIn("OpenDialog1", missing, QDir(chosen.path()).filePath("station.cfg"));
+    StartedIn("OpenDialog1", missing);
+    EXPECT_EQ(StartedIn("OpenDialog1", missing), Abs(chosen));
+    EXPECT_EQ(StartedIn("OpenDialog2", missing), Abs(home));
+    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(home));
+    // A folder beside the program that exists still wins over the remembered one.
+    EXPECT_EQ(StartedIn("OpenDialog1", existing), Abs(beside));
+
+    // Saved in a file under the settings folder, so a later start finds it.
+    const QString file = settingsRoot.path() + "/Nimbo/Nimbo Configurator.ini";
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("FileDialogs/OpenDialog1").toString(), Abs(chosen));
+
+    // A remembered folder that is gone: home again.
+    ASSERT_TRUE(QDir(chosen.path()).mkdir("gone"));
+    StartedIn("SaveDialog1", missing, QDir(chosen.path()).filePath("gone/x.cfg"));
+    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(chosen) + "/gone");
+    ASSERT_TRUE(QDir(chosen.path()).rmdir("gone"));
+    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(home));
 }
 
 TEST(QtDialogs, FiltersBecomeQtNameFilters) {

@@ -5,10 +5,15 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "WindowFixture.h"
+#include "app/QtText.h"
 
 namespace nimbo::test {
 namespace {
@@ -28,6 +33,44 @@ TEST_F(WindowTest, AnIndexOutsideTheListLeavesNoSelection) {
     }
     fields.SetItemIndex(Weather_stationtype, 10);
     EXPECT_EQ(fields.Choice(Weather_stationtype)->currentText(), "Davis Vantage Pro2 Plus");
+}
+
+// A hint pops up as a wrapped paragraph with its words unchanged, markup characters shown as
+// they are; the control's own tooltip text stays the hint.
+TEST_F(WindowTest, HintsPopUpWrapped) {
+    form->show();
+    WidgetFieldSet& fields = form->Fields();
+    for (FieldId id : {Ipdns0, Ipdns3, Callsign, Beacon3_dest}) {
+        const FieldDef& def = Field(id);
+        ASSERT_FALSE(def.hint.empty()) << def.name;
+        QWidget* widget = fields.Widget(id);
+        const QString hint = FromLatin1(def.hint);
+        EXPECT_EQ(widget->toolTip(), hint);
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+        ASSERT_TRUE(QToolTip::isVisible()) << def.name;
+        EXPECT_EQ(QToolTip::text(), WrappedToolTip(hint));
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        EXPECT_EQ(shown.toPlainText(), hint);
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(WrappedToolTip("a <b> & c"), "<p>a &lt;b&gt; &amp; c</p>");
+
+    // The long DNS hint takes several lines, each narrower than the hint on one line.
+    QWidget* dns = fields.Widget(Ipdns0);
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), dns->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(dns, &event);
+    QLabel* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "qtooltip_label" && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->wordWrap());
+    const int oneLine = tip->fontMetrics().horizontalAdvance(dns->toolTip());
+    EXPECT_LT(tip->width(), oneLine / 2);
+    EXPECT_GT(tip->height(), 2 * tip->fontMetrics().height());
+    QToolTip::hideText();
 }
 
 // The maximum length stops typing and pasting; the program's texts are kept whole, and a

@@ -245,7 +245,7 @@ def save_and_read_back(window, folder):
     window.choose("Weather send method", ["End"])
     check(window.choice("Weather send method") == "\"Rapid fire\"", "the send method was changed again")
     window.press("Read from file")
-    window.answer_file_dialog("Open", saved, "Open")
+    window.answer_file_dialog("Read configuration from file", saved, "Open")
     check(desktop.wait_for(lambda: window.text("Callsign") == "SP9XYZ", 10, 0.1),
           "Read from file brought the saved callsign back")
     check(window.choice("Weather send method") == "Normal", "Read from file brought the saved send method back")
@@ -258,7 +258,7 @@ def upload(window, folder):
         f.write(bytes(range(100)))  # four pages, the last one partly filled
     before = len(window.log())
     window.press("Upload firmware")
-    window.answer_file_dialog("Open", firmware, "Open")
+    window.answer_file_dialog("Choose firmware file", firmware, "Open")
     window.wait_log("Firmware upgrade success")
     lines = window.log()[before:]
     check(lines == ["Nimbo found, vid: Vid_0483, pid: A049", "Page written: 1/4", "Page written: 2/4",
