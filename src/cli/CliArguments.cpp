@@ -59,9 +59,16 @@ CliArguments ParseArguments(std::span<const std::string> args) {
         }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (auto v = OptionValue(args, i, "--emulator")) {
-                result.emulator = *v;
+                if (v->empty()) throw UsageError("--emulator needs a file");
+                result.emulators.push_back({*v, {}});
             } else if (auto f = OptionValue(args, i, "--emulator-fail")) {
-                result.emulatorFail = *f;
+                // A switch belongs to the emulated device named before it.
+                if (result.emulators.empty()) throw UsageError("--emulator-fail needs --emulator before it");
+                result.emulators.back().failures.push_back(*f);
+            } else if (auto d = OptionValue(args, i, "--device")) {
+                if (result.device) throw UsageError("--device given twice");
+                if (d->empty()) throw UsageError("--device needs a path");
+                result.device = *d;
             } else if (auto l = OptionValue(args, i, "--emulator-latency")) {
                 result.emulatorLatency = *l;
             } else if (auto o = OptionValue(args, i, "-o")) {
@@ -90,9 +97,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
     if (result.force && !def->takesForce) throw UsageError(name + " takes no --force");
-    if (result.emulatorFail && !result.emulator) throw UsageError("--emulator-fail needs --emulator");
-    if (result.emulatorLatency && !result.emulator) throw UsageError("--emulator-latency needs --emulator");
-    if (result.emulator && result.emulator->empty()) throw UsageError("--emulator needs a file");
+    if (result.emulatorLatency && result.emulators.empty()) throw UsageError("--emulator-latency needs --emulator");
     if (input && input->empty()) throw UsageError(name + " needs a file");
     if (output && output->empty()) throw UsageError("-o needs a file");
 
@@ -107,22 +112,23 @@ void RefuseOverwritingInputs(const CliArguments& args) {
     if (!args.input.empty() && SameFile(args.output, args.input)) {
         throw UsageError("-o " + args.output + " is the input file " + args.input);
     }
-    if (args.emulator) {
-        const std::string firmware = *args.emulator + ".fw";
-        for (const std::string& kept : {*args.emulator, firmware}) {
+    for (const EmulatorArgument& emulator : args.emulators) {
+        const std::string firmware = emulator.file + ".fw";
+        for (const std::string& kept : {emulator.file, firmware}) {
             if (SameFile(args.output, kept)) throw UsageError("-o " + args.output + " is the emulator's file " + kept);
         }
     }
 }
 
 std::string_view UsageText() {
-    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N] [--emulator-latency MS]] COMMAND [ARGS]\n"
+    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]]... [--emulator-latency MS]\n"
+           "                 [--device PATH] COMMAND [ARGS]\n"
            "       nimbo-cli --version\n"
            "\n"
            "Commands:\n"
            "  pack IN.cfg -o OUT.bin    check a configuration file and pack it into a device image\n"
            "  unpack IN.bin -o OUT.cfg  turn a 2048-byte device image into a configuration file\n"
-           "  list                      list the connected devices\n"
+           "  list                      list the connected Nimbos: path, serial number, access\n"
            "  version                   show the device's firmware version\n"
            "  read -o OUT.cfg           read the device's configuration into a file\n"
            "  write IN.cfg              write a configuration file to the device\n"
@@ -133,11 +139,15 @@ std::string_view UsageText() {
            "-o - writes the result to standard output.\n"
            "\n"
            "Options:\n"
-           "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
-           "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
-           "                            (read, write or firmware; version:1 fails the\n"
-           "                            firmware version question)\n"
-           "  --emulator-latency MS     make each report of the emulated device take MS\n"
+           "  --emulator FILE           use an emulated device kept in FILE instead of USB;\n"
+           "                            once per device, in the order they are listed\n"
+           "  --emulator-fail OP:N      make the emulated device named before it fail page N\n"
+           "                            of OP (read, write or firmware); corrupt:N stores\n"
+           "                            page N of a write wrong; no-access refuses this user;\n"
+           "                            version:1 fails the firmware version question\n"
+           "  --device PATH             use the Nimbo at PATH, as list prints it; without it\n"
+           "                            the first one that can be opened\n"
+           "  --emulator-latency MS     make each report of the emulated devices take MS\n"
            "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
            "  --force                   pack or write a file that reads otherwise than it says\n"
            "  --                        end of options: what follows is a file or command\n"

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "seams/CommandLine.h"
 
@@ -14,10 +15,16 @@ enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Wr
 // `-o -`: the result goes to standard output.
 inline constexpr std::string_view kStandardOutput = "-";
 
+// One --emulator FILE and the --emulator-fail switches given after it, as typed.
+struct EmulatorArgument {
+    std::string file;
+    std::vector<std::string> failures;
+};
+
 struct CliArguments {
     Command command = Command::Help;
-    std::optional<std::string> emulator;      // --emulator FILE
-    std::optional<std::string> emulatorFail;  // --emulator-fail OP:N, as typed
+    std::vector<EmulatorArgument> emulators;  // in the order given
+    std::optional<std::string> device;        // --device PATH
     std::optional<std::string> emulatorLatency;  // --emulator-latency MS, as typed
     std::string input;                        // IN.cfg, IN.bin or the firmware FILE
     std::string output;                       // -o OUT

@@ -78,11 +78,34 @@ bool Unpack(const CliArguments& args, CommandContext& c) {
     return SaveFields(args, fields, c);
 }
 
+// A device's text goes on a line of its own: nothing in it may start another line or
+// move the cursor.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) ch = '?';
+    }
+    return out;
+}
+
+// One line per Nimbo interface, its path first: what --device takes.
 bool List(CommandContext& c) {
-    const std::vector<std::string> paths = ListDevices(c.device.Backend());
-    for (const std::string& path : paths) c.console.Data(path);
-    if (paths.empty()) c.console.Message(kNimboNotFoundLine);
-    return !paths.empty();
+    const std::vector<HidInterface> nimbos = ListDevices(c.device.Backend());
+    std::vector<HidInterface> refused;
+    for (const HidInterface& hid : nimbos) {
+        std::string line = hid.path;
+        if (!hid.serialNumber.empty()) line += " serial " + Printable(hid.serialNumber);
+        if (!hid.mayOpen) {
+            line += " no access";
+            refused.push_back(hid);
+        }
+        c.console.Data(line);
+    }
+    if (refused.size() < nimbos.size()) return true;
+    c.console.Message(kNimboNotFoundLine);
+    if (!refused.empty()) c.console.Message(NoAccessLine(refused));
+    return false;
 }
 
 constexpr std::string_view kNoVersionMessage = "The device did not report its firmware version.";
@@ -90,6 +113,7 @@ constexpr std::string_view kNoVersionMessage = "The device did not report its fi
 // The firmware version dialog that ends Read config, as the command's result.
 bool Version(CommandContext& c) {
     DeviceLink link;
+    c.device.Aim(link);
     DeviceLinkCloser closer(link);
     if (!FindDevice(link, c.device.Backend(), c.console)) return false;
     c.dialogs.SetMessagesAreData(true);
@@ -111,9 +135,17 @@ void WarnOnChecksumMismatch(const ConfigImage& image, Console& console) {
                     " add up to " + std::to_string(computed) + ".");
 }
 
+// --device PATH, or the first Nimbo with a word about the others.
+void AimAtChosenDevice(Configurator& configurator, CommandContext& c) {
+    DeviceLink aimed;
+    c.device.Aim(aimed);
+    configurator.ChooseDevice(aimed.devicePath, aimed.announceChoice);
+}
+
 bool Read(const CliArguments& args, CommandContext& c) {
     MemoryFieldSet fields(c.clock);
     Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    AimAtChosenDevice(configurator, c);
     const ReadConfigResult read = configurator.ReadConfig();
     if (!read.unpacked) return false;
     WarnOnChecksumMismatch(configurator.ReadImage(), c.console);
@@ -129,6 +161,7 @@ bool Write(const CliArguments& args, CommandContext& c) {
         return false;
     }
     Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    AimAtChosenDevice(configurator, c);
     // From the device search to its closing (which is when the emulator stores what it
     // got); the console tells the user once that a request to end was held.
     const SignalHold hold;
@@ -138,6 +171,7 @@ bool Write(const CliArguments& args, CommandContext& c) {
 bool Firmware(const CliArguments& args, CommandContext& c) {
     MemoryFieldSet fields(c.clock);
     Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
+    AimAtChosenDevice(configurator, c);
     c.dialogs.AnswerNextFileDialog(args.input);
     const SignalHold hold;
     return configurator.UploadFirmware();

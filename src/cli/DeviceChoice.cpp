@@ -4,27 +4,26 @@
 
 namespace nimbo::cli {
 
-DeviceChoice::DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail,
-                           std::chrono::milliseconds latency, const Clock& clock)
-    : emulatorFile_(std::move(emulatorFile)), fail_(fail), latency_(latency), clock_(clock) {}
+DeviceChoice::DeviceChoice(std::vector<EmulatorSpec> emulators, std::chrono::milliseconds latency,
+                           std::optional<std::string> devicePath, const Clock& clock)
+    : emulatorSpecs_(std::move(emulators)), devicePath_(std::move(devicePath)), latency_(latency), clock_(clock) {}
 
 DeviceChoice::~DeviceChoice() = default;
 
 HidBackend& DeviceChoice::Backend() {
-    if (emulatorFile_) {
-        if (!emulator_) {
-            emulator_ = std::make_unique<FileEmulator>(*emulatorFile_, clock_);
-            if (fail_) emulator_->Fail(*fail_);
-            emulator_->SetLatency(latency_);
+    if (!emulatorSpecs_.empty()) {
+        if (!emulators_) {
+            emulators_ = std::make_unique<EmulatorBus>(emulatorSpecs_, clock_);
+            for (std::size_t i = 0; i < emulators_->Size(); ++i) emulators_->Device(i).SetLatency(latency_);
         }
-        return emulator_->Backend();
+        return *emulators_;
     }
     if (!hid_) hid_ = std::make_unique<HidapiBackend>();
     return *hid_;
 }
 
 std::optional<std::string> DeviceChoice::TakeSaveError() {
-    return emulator_ ? emulator_->TakeSaveError() : std::nullopt;
+    return emulators_ ? emulators_->TakeSaveError() : std::nullopt;
 }
 
 }  // namespace nimbo::cli

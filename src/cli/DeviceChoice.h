@@ -1,13 +1,15 @@
-// The device the commands talk to: the emulated device kept in a file (--emulator FILE),
-// or the USB devices through hidapi. Nothing is opened or created before a command asks.
+// The device the commands talk to: the emulated devices kept in files (--emulator FILE,
+// once or more), or the USB devices through hidapi; and which of them (--device PATH).
+// Nothing is opened or created before a command asks.
 #pragma once
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "device/FailureSwitch.h"
-#include "device/FileEmulator.h"
+#include "device/DeviceLink.h"
+#include "device/EmulatorBus.h"
 #include "device/HidBackend.h"
 #include "seams/Clock.h"
 
@@ -15,9 +17,9 @@ namespace nimbo::cli {
 
 class DeviceChoice {
 public:
-    // `latency`: how long each report of the emulated device takes.
-    DeviceChoice(std::optional<std::string> emulatorFile, std::optional<FailureSwitch> fail,
-                 std::chrono::milliseconds latency, const Clock& clock);
+    // `latency`: how long each report of the emulated devices takes.
+    DeviceChoice(std::vector<EmulatorSpec> emulators, std::chrono::milliseconds latency,
+                 std::optional<std::string> devicePath, const Clock& clock);
     ~DeviceChoice();
     DeviceChoice(const DeviceChoice&) = delete;
     DeviceChoice& operator=(const DeviceChoice&) = delete;
@@ -26,16 +28,26 @@ public:
     // when hidapi cannot start.
     HidBackend& Backend();
 
-    // The emulator keeps its memory in its file when the device is closed; a save that
-    // failed there is handed out once here.
+    // --device PATH, if given.
+    const std::optional<std::string>& DevicePath() const { return devicePath_; }
+
+    // Points a link at the chosen device; without --device it says which Nimbo it took
+    // when several are there.
+    void Aim(DeviceLink& link) const {
+        link.devicePath = devicePath_;
+        link.announceChoice = !devicePath_;
+    }
+
+    // The emulators keep their memory in their files when the device is closed; a save
+    // that failed there is handed out once here.
     std::optional<std::string> TakeSaveError();
 
 private:
-    std::optional<std::string> emulatorFile_;
-    std::optional<FailureSwitch> fail_;
+    std::vector<EmulatorSpec> emulatorSpecs_;
+    std::optional<std::string> devicePath_;
     std::chrono::milliseconds latency_;
     const Clock& clock_;
-    std::unique_ptr<FileEmulator> emulator_;
+    std::unique_ptr<EmulatorBus> emulators_;
     std::unique_ptr<HidBackend> hid_;
 };
 

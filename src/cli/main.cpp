@@ -34,11 +34,14 @@ int PrintOnStandardOutput(std::string_view text) {
 
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
-    std::optional<FailureSwitch> fail;
+    std::vector<EmulatorSpec> emulators;
     std::chrono::milliseconds latency{0};
     try {
         args = ParseArguments(argv);
-        if (args.emulatorFail) fail = ParseFailureSwitch(*args.emulatorFail);
+        for (const EmulatorArgument& emulator : args.emulators) {
+            EmulatorSpec& spec = emulators.emplace_back(EmulatorSpec{emulator.file, {}});
+            for (const std::string& fail : emulator.failures) spec.failures.push_back(ParseFailureSwitch(fail));
+        }
         if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
         RefuseOverwritingInputs(args);
     } catch (const UsageError& e) {
@@ -55,7 +58,7 @@ int Main(const std::vector<std::string>& argv) {
     Console console(WriteStandardOutput, std::cerr,
                     StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns());
     ConsoleDialogs dialogs(console);
-    DeviceChoice device(args.emulator, fail, latency, clock);
+    DeviceChoice device(std::move(emulators), latency, args.device, clock);
     CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};
     const int status = RunCommand(args, context);
     console.Finish();

@@ -1,6 +1,55 @@
 #include "device/DeviceLink.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "device/HidNodeAccess.h"
+
 namespace nimbo {
+
+namespace {
+
+std::string JoinPaths(const std::vector<HidInterface>& list) {
+    std::string text;
+    for (const HidInterface& hid : list) {
+        if (!text.empty()) text += ", ";
+        text += hid.path;
+    }
+    return text;
+}
+
+std::string UsbId(const HidInterface& hid) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", hid.vendorId, hid.productId);
+    return id;
+}
+
+struct Choice {
+    std::optional<HidInterface> chosen;
+    std::string whyNone;  // empty when there is nothing to add to the not-found line
+};
+
+Choice Choose(const std::vector<HidInterface>& all, const std::optional<std::string>& devicePath) {
+    if (devicePath) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const HidInterface& h) { return h.path == *devicePath; });
+        if (it == all.end()) return {std::nullopt, "There is no HID device at " + *devicePath + "."};
+        // Another device is never sent a Nimbo's requests.
+        if (!IsNimbo(*it)) {
+            return {std::nullopt, *devicePath + " is not a Nimbo (USB id " + UsbId(*it) + "); it was not opened."};
+        }
+        if (!it->mayOpen) return {std::nullopt, NoAccessLine({*it})};
+        return {*it, {}};
+    }
+    std::vector<HidInterface> refused;
+    for (const HidInterface& hid : all) {
+        if (!IsNimbo(hid)) continue;
+        if (hid.mayOpen) return {hid, {}};
+        refused.push_back(hid);
+    }
+    return {std::nullopt, refused.empty() ? std::string() : NoAccessLine(refused)};
+}
+
+}  // namespace
 
 bool IsNimbo(const HidInterface& hid) {
     return hid.vendorId == kNimboVendorId && hid.productId == kNimboProductId;
@@ -8,15 +57,30 @@ bool IsNimbo(const HidInterface& hid) {
 
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     CloseDevice(link);
-    for (const HidInterface& hid : backend.Enumerate()) {
-        if (!IsNimbo(hid)) continue;
-        link.writeHandle = backend.Open(hid.path, HidAccess::Write);
-        if (link.writeHandle) link.readHandle = backend.Open(hid.path, HidAccess::Read);
-        log.AddLogLine(kNimboFoundLine);
-        return true;
+    const std::vector<HidInterface> all = backend.Enumerate();
+    const Choice choice = Choose(all, link.devicePath);
+    if (!choice.chosen) {
+        log.AddLogLine(kNimboNotFoundLine);
+        if (!choice.whyNone.empty()) log.AddLogLine(choice.whyNone);
+        return false;
     }
-    log.AddLogLine(kNimboNotFoundLine);
-    return false;
+    const std::string& path = choice.chosen->path;
+    link.writeHandle = backend.Open(path, HidAccess::Write);
+    if (link.writeHandle) link.readHandle = backend.Open(path, HidAccess::Read);
+    log.AddLogLine(kNimboFoundLine);
+
+    if (link.announceChoice && !link.devicePath) {
+        std::vector<HidInterface> others;
+        for (const HidInterface& hid : all) {
+            if (IsNimbo(hid) && hid.path != path) others.push_back(hid);
+        }
+        if (!others.empty()) {
+            link.announceChoice = false;
+            log.AddLogLine("Several Nimbos are connected; using " + path + " (the others: " + JoinPaths(others) +
+                           "). Choose one with --device PATH.");
+        }
+    }
+    return true;
 }
 
 void CloseDevice(DeviceLink& link) {
@@ -24,12 +88,17 @@ void CloseDevice(DeviceLink& link) {
     link.readHandle.reset();
 }
 
-std::vector<std::string> ListDevices(HidBackend& backend) {
-    std::vector<std::string> paths;
+std::vector<HidInterface> ListDevices(HidBackend& backend) {
+    std::vector<HidInterface> nimbos;
     for (const HidInterface& hid : backend.Enumerate()) {
-        if (IsNimbo(hid)) paths.push_back(hid.path);
+        if (IsNimbo(hid)) nimbos.push_back(hid);
     }
-    return paths;
+    return nimbos;
+}
+
+std::string NoAccessLine(const std::vector<HidInterface>& refused) {
+    return std::string(refused.size() == 1 ? "This user may not open the Nimbo at " : "This user may not open the Nimbos at ") +
+           JoinPaths(refused) + ": " + std::string(NoAccessRemedy()) + ".";
 }
 
 }  // namespace nimbo

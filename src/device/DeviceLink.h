@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,19 +23,29 @@ inline constexpr std::string_view kAllocationFailedMessage = "Allocation Propert
 // the operation for ever, and a flash page write takes far less than this.
 inline constexpr std::chrono::milliseconds kReplyTimeout{3000};
 
-// The write handle and the read handle, each open or absent.
+// The write handle and the read handle, each open or absent, and which device a search
+// takes.
 struct DeviceLink {
     std::unique_ptr<HidHandle> writeHandle;
     std::unique_ptr<HidHandle> readHandle;
     std::chrono::milliseconds replyTimeout = kReplyTimeout;
+    // The interface at exactly this path, and no other; without it, the first Nimbo this
+    // user may open.
+    std::optional<std::string> devicePath;
+    // Without a devicePath and with several Nimbos connected, the next search that finds
+    // one logs which it took and which others are there (once).
+    bool announceChoice = false;
 };
 
 // The device's interface, by vendor and product ID.
 bool IsNimbo(const HidInterface& hid);
 
-// Takes the first matching interface in the platform's order and opens it for writing
-// and, when that worked, for reading. Logs the found line and gives true even when an
-// opening failed (the first exchange then fails); logs the not-found line otherwise.
+// Takes the interface at link.devicePath when that is a Nimbo this user may open, or
+// without a devicePath the first such Nimbo in the platform's order, and opens it for
+// writing and, when that worked, for reading. Logs the found line and gives true even when
+// an opening failed (the first exchange then fails). Otherwise logs the not-found line,
+// then a line that says why when there is more to say: the path is no Nimbo or nothing,
+// or the Nimbos there may not be opened by this user and how to change that.
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log);
 
 // Closes the write handle, then the read handle; both are absent afterwards.
@@ -52,7 +63,11 @@ private:
     DeviceLink& link_;
 };
 
-// The paths of every matching device, in the platform's order.
-std::vector<std::string> ListDevices(HidBackend& backend);
+// Every Nimbo interface, those this user may not open among them, in the platform's order.
+std::vector<HidInterface> ListDevices(HidBackend& backend);
+
+// The line after the not-found line when Nimbos are there that this user may not open:
+// their paths, and how to get access.
+std::string NoAccessLine(const std::vector<HidInterface>& refused);
 
 }  // namespace nimbo

@@ -101,18 +101,19 @@ std::vector<HidInterface> EmulatedHidBackend::Enumerate() {
     for (int i = 0; i < othersBefore_; ++i) {
         // The first one differs from the device in its product ID only.
         const std::uint16_t vendor = i == 0 ? kNimboVendorId : static_cast<std::uint16_t>(0x046D + i);
-        list.push_back({OtherPath(i), vendor, static_cast<std::uint16_t>(0xC000 + i)});
+        list.push_back({OtherPath(i), vendor, static_cast<std::uint16_t>(0xC000 + i), {}, true});
     }
     if (present_ && !unplugged_) {
-        list.push_back({kDevicePath, kNimboVendorId, kNimboProductId});
-        if (second_) list.push_back({kSecondDevicePath, kNimboVendorId, kNimboProductId});
+        list.push_back({path_, kNimboVendorId, kNimboProductId, serial_, !noAccess_});
+        if (second_) list.push_back({kSecondDevicePath, kNimboVendorId, kNimboProductId, {}, true});
     }
     return list;
 }
 
 std::unique_ptr<HidHandle> EmulatedHidBackend::Open(const std::string& path, HidAccess access) {
     ++opens_[path];
-    const bool ours = present_ && !unplugged_ && (path == kDevicePath || (second_ && path == kSecondDevicePath));
+    const bool ours =
+        present_ && !unplugged_ && ((path == path_ && !noAccess_) || (second_ && path == kSecondDevicePath));
     if (!ours) return nullptr;
     if (access == HidAccess::Write ? refuseWrite_ : refuseRead_) return nullptr;
     // A newly opened reader starts with no reports queued, as on a real bus.

@@ -1,7 +1,8 @@
 // An in-process HID backend around NimboDeviceLogic, with the ways a real bus can
 // differ: the device absent, other HID devices listed first, a second matching device,
-// an opening refused, a transfer time per report, a reply that comes twice, a report the
-// device sends unasked, and the device pulled out in the middle of a transfer.
+// an opening refused, a device this user has no access to, a transfer time per report, a
+// reply that comes twice, a report the device sends unasked, and the device pulled out in
+// the middle of a transfer.
 #pragma once
 #include <chrono>
 #include <deque>
@@ -32,8 +33,12 @@ public:
     static constexpr const char* kDevicePath = "emulated:nimbo";
     static constexpr const char* kSecondDevicePath = "emulated:nimbo-2";
 
-    // `device` and the backend must outlive every handle the backend opens.
-    explicit EmulatedHidBackend(NimboDeviceLogic& device) : device_(device) {}
+    // `device` and the backend must outlive every handle the backend opens. `path` is the
+    // device's path on this bus.
+    explicit EmulatedHidBackend(NimboDeviceLogic& device, std::string path = kDevicePath)
+        : device_(device), path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
 
     // Plugging the device in again also ends an Unplug.
     void SetPresent(bool present);
@@ -42,6 +47,10 @@ public:
     // A second matching device listed after the first; it answers from the same memory.
     void SetSecondMatchingDevice(bool present) { second_ = present; }
     void RefuseOpen(HidAccess access, bool refuse = true);
+    // The device is listed as one this user may not open, and every opening is refused,
+    // as for a device node without read and write access.
+    void SetNoAccess(bool noAccess) { noAccess_ = noAccess; }
+    void SetSerialNumber(std::string serial) { serial_ = std::move(serial); }
     // Reports move on a bus of frames this long, one request and one reply per frame at
     // most, as on a USB interrupt endpoint: a request goes out at the end of the frame
     // it was written in, its reply comes in at the end of the next one. Zero: at once.
@@ -88,6 +97,9 @@ private:
     void Closed();
 
     NimboDeviceLogic& device_;
+    std::string path_;
+    std::string serial_;
+    bool noAccess_ = false;
     bool present_ = true;
     int othersBefore_ = 0;
     bool second_ = false;

@@ -78,7 +78,8 @@ ConfigImage FactoryImage(const Clock& clock) {
 
 }  // namespace
 
-FileEmulator::FileEmulator(fs::path file, const Clock& clock) : file_(std::move(file)) {
+FileEmulator::FileEmulator(fs::path file, const Clock& clock, std::string devicePath)
+    : file_(std::move(file)), backend_(device_, std::move(devicePath)) {
     device_.SetFirmwareVersion(kFirmwareVersion);
     const ConfigImage factory = FactoryImage(clock);
     switch (lock_.Lock(file_.string(), kLockWait, factory.Bytes())) {
@@ -107,6 +108,14 @@ FileEmulator::FileEmulator(fs::path file, const Clock& clock) : file_(std::move(
             saveError_ = e.what();
         }
     });
+}
+
+void FileEmulator::Fail(const FailureSwitch& fail) {
+    if (fail.kind == FailureSwitch::Kind::NoAccess) {
+        backend_.SetNoAccess(true);
+    } else {
+        ApplyFailureSwitch(device_, fail);
+    }
 }
 
 fs::path FileEmulator::FirmwareFile() const {

@@ -35,13 +35,15 @@ public:
     // from the factory defaults (the clock fields from `clock`). Throws EmulatorFileError
     // when FILE or FILE.fw is read-only or FILE is not a 2048-byte regular file, which is
     // then left as it is, when FILE is in use, or when it cannot be read or created.
-    FileEmulator(std::filesystem::path file, const Clock& clock);
+    // `devicePath` is the device's path on its bus.
+    FileEmulator(std::filesystem::path file, const Clock& clock,
+                 std::string devicePath = EmulatedHidBackend::kDevicePath);
     FileEmulator(const FileEmulator&) = delete;
     FileEmulator& operator=(const FileEmulator&) = delete;
 
-    HidBackend& Backend() { return backend_; }
+    EmulatedHidBackend& Backend() { return backend_; }
     NimboDeviceLogic& Device() { return device_; }
-    void Fail(const FailureSwitch& fail) { ApplyFailureSwitch(device_, fail); }
+    void Fail(const FailureSwitch& fail);
     // Each report takes this long on the emulated bus (see EmulatedHidBackend).
     void SetLatency(std::chrono::milliseconds perReport) { backend_.SetReportTime(perReport); }
 
@@ -58,7 +60,7 @@ private:
     std::filesystem::path file_;
     FileLock lock_;
     NimboDeviceLogic device_;
-    EmulatedHidBackend backend_{device_};
+    EmulatedHidBackend backend_;
     std::size_t savedConfigPages_ = 0;
     std::size_t savedFirmwarePages_ = 0;
     std::optional<std::string> saveError_;

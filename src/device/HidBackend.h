@@ -15,6 +15,10 @@ struct HidInterface {
     std::string path;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    std::string serialNumber;  // UTF-8; empty when the device reports none
+    // False when the platform already knows that this user may not open the path (a
+    // device node without read and write access); an opening may fail all the same.
+    bool mayOpen = true;
 };
 
 enum class HidAccess { Write, Read };

@@ -12,9 +12,48 @@
 #include <limits>
 #include <stdexcept>
 
+#include "device/HidNodeAccess.h"
+
 namespace nimbo {
 
 namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// hidapi hands out the serial number as a wide string: UTF-32 where wchar_t has 32 bits,
+// UTF-16 where it has 16.
+std::string SerialText(const wchar_t* serial) {
+    std::string text;
+    if (serial == nullptr) return text;
+    for (const wchar_t* p = serial; *p != L'\0'; ++p) {
+        char32_t c = static_cast<char32_t>(*p);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
+                ++p;
+            }
+        }
+        AppendUtf8(text, c);
+    }
+    return text;
+}
 
 class HidapiHandle final : public HidHandle {
 public:
@@ -62,7 +101,7 @@ std::vector<HidInterface> HidapiBackend::Enumerate() {
     hid_device_info* all = hid_enumerate(0, 0);
     for (const hid_device_info* d = all; d != nullptr; d = d->next) {
         if (d->path == nullptr) continue;
-        list.push_back({d->path, d->vendor_id, d->product_id});
+        list.push_back({d->path, d->vendor_id, d->product_id, SerialText(d->serial_number), MayOpenHidPath(d->path)});
     }
     hid_free_enumeration(all);
     return list;

@@ -90,6 +90,9 @@ std::optional<DeviceReply> NimboDeviceLogic::Answer(std::span<const std::uint8_t
     } else if (fault != PageFault::ShortReport && !CarryOut(in, out)) {
         out.fill(0);
     }
+    if (fault == PageFault::StoredWrong && command == CMD_WRITE_CONFIG_PAGE && out[report::kCommand] == command) {
+        for (std::size_t i = 0; i < kPageBytes; ++i) config_[page * kPageBytes + i] ^= 0xFF;
+    }
     if (fault == PageFault::BadChecksum) {
         PutU16(out, report::kPageChecksum, static_cast<std::uint16_t>(GetU16(out, report::kPageChecksum) + 1));
     } else if (fault == PageFault::OtherPage) {

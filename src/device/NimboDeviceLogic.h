@@ -17,13 +17,15 @@
 namespace nimbo {
 
 // How a switched page fails. NoReply, WrongEcho and ShortReport leave the request
-// undone; BadChecksum and OtherPage only change the reply of a request that was done.
+// undone; BadChecksum and OtherPage only change the reply of a request that was done;
+// StoredWrong changes what a done write left in the memory.
 enum class PageFault {
     NoReply,      // no input report at all
     WrongEcho,    // byte 1 names another command (0xFC, or 0xFD for a 0xFC request)
     BadChecksum,  // the reply's checksum is one more than the sum of its data
     ShortReport,  // a report shorter than 64 bytes
     OtherPage,    // the reply names the next page index instead of the one asked
+    StoredWrong,  // a written page is acknowledged, but stored with every bit inverted
 };
 
 struct DeviceReply {

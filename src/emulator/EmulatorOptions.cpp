@@ -35,9 +35,16 @@ EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
                 options.silent = true;
             } else if (auto fail = OptionValue(args, i, "--fail")) {
                 options.failures.push_back(Switch(*fail));
+                // Access is the device node's, which the kernel hands out, not the device's.
+                if (options.failures.back().kind == FailureSwitch::Kind::NoAccess) {
+                    throw UsageError("--fail no-access: change the mode of the device's /dev/hidraw node instead");
+                }
             } else if (auto unplug = OptionValue(args, i, "--unplug")) {
                 if (options.unplug) throw UsageError("--unplug given twice");
                 options.unplug = Switch(*unplug);
+                if (options.unplug->kind != FailureSwitch::Kind::FailPage) {
+                    throw UsageError("--unplug takes read:N, write:N or firmware:N");
+                }
                 options.unplugText = *unplug;
             } else if (auto node = OptionValue(args, i, "--uhid")) {
                 if (node->empty()) throw UsageError("--uhid needs a path");
@@ -67,6 +74,8 @@ std::string_view EmulatorUsageText() {
            "Options:\n"
            "  --fail OP:N     fail page N of OP (read, write or firmware) with a wrong echo;\n"
            "                  may be given more than once\n"
+           "  --fail corrupt:N  acknowledge page N of a configuration write but store other\n"
+           "                  bytes, as a failing EEPROM would\n"
            "  --silent        take every request and never answer\n"
            "  --unplug OP:N   leave the bus when the request for page N of OP arrives,\n"
            "                  without answering it, and end\n"

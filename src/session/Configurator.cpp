@@ -52,6 +52,11 @@ bool NotingFailedField(std::optional<FieldId>& failedField, Operation&& operatio
 
 Configurator::~Configurator() = default;
 
+void Configurator::ChooseDevice(std::optional<std::string> path, bool announceChoice) {
+    state_->link.devicePath = std::move(path);
+    state_->link.announceChoice = announceChoice;
+}
+
 ReadConfigResult Configurator::ReadConfig() {
     DeviceContext context = state_->Context();
     return ReadConfigSequence(context, state_->readImage, state_->fields);

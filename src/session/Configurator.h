@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "device/ConfigSequences.h"
 #include "fields/FieldSet.h"
@@ -21,6 +22,11 @@ public:
     ~Configurator();
     Configurator(const Configurator&) = delete;
     Configurator& operator=(const Configurator&) = delete;
+
+    // Which device the operations search for: exactly the interface at `path`, or without
+    // it the first Nimbo this user may open; `announceChoice`: log which Nimbo was taken
+    // when several are connected.
+    void ChooseDevice(std::optional<std::string> path, bool announceChoice);
 
     // Each returns true when the operation did all it set out to do; the window ignores
     // the result (the log and the dialogs have said everything), the command-line tool

@@ -33,17 +33,33 @@ TEST(CliArguments, ReadsEveryCommandWithItsFiles) {
         EXPECT_EQ(a.command, c.command) << c.args[0];
         EXPECT_EQ(a.input, c.input) << c.args[0];
         EXPECT_EQ(a.output, c.output) << c.args[0];
-        EXPECT_FALSE(a.emulator);
+        EXPECT_TRUE(a.emulators.empty());
+        EXPECT_FALSE(a.device);
     }
 }
 
 TEST(CliArguments, ReadsTheEmulatorOptions) {
     const CliArguments a = Parse({"--emulator", "dev.bin", "--emulator-fail", "read:10", "read", "-o", "x.cfg"});
-    EXPECT_EQ(a.emulator, "dev.bin");
-    EXPECT_EQ(a.emulatorFail, "read:10");
+    ASSERT_EQ(a.emulators.size(), 1u);
+    EXPECT_EQ(a.emulators[0].file, "dev.bin");
+    EXPECT_EQ(a.emulators[0].failures, std::vector<std::string>{"read:10"});
     const CliArguments b = Parse({"--emulator=dev.bin", "version"});
-    EXPECT_EQ(b.emulator, "dev.bin");
-    EXPECT_FALSE(b.emulatorFail);
+    ASSERT_EQ(b.emulators.size(), 1u);
+    EXPECT_EQ(b.emulators[0].file, "dev.bin");
+    EXPECT_TRUE(b.emulators[0].failures.empty());
+}
+
+// Each switch belongs to the emulated device named before it.
+TEST(CliArguments, SeveralEmulatorsKeepTheirOrderAndTheirOwnSwitches) {
+    const CliArguments a = Parse({"--emulator", "a.bin", "--emulator-fail", "no-access", "--emulator", "b.bin",
+                                  "--emulator-fail", "corrupt:3", "--emulator-fail=write:2", "--device",
+                                  "emulated:nimbo-2", "list"});
+    ASSERT_EQ(a.emulators.size(), 2u);
+    EXPECT_EQ(a.emulators[0].file, "a.bin");
+    EXPECT_EQ(a.emulators[0].failures, std::vector<std::string>{"no-access"});
+    EXPECT_EQ(a.emulators[1].file, "b.bin");
+    EXPECT_EQ(a.emulators[1].failures, (std::vector<std::string>{"corrupt:3", "write:2"}));
+    EXPECT_EQ(a.device, "emulated:nimbo-2");
 }
 
 TEST(CliArguments, HelpWinsAnywhereBeforeTheEndOfOptions) {
@@ -86,6 +102,9 @@ TEST(CliArguments, RefusesWhatDoesNotFitTheUsage) {
         {"unpack", "in.bin", "-o", "out.cfg", "--force"},
         {"read", "-o", "out.cfg", "--force"},
         {"--version", "list"},
+        {"--emulator-fail", "read:10", "--emulator", "a.bin", "list"},
+        {"--device", "", "list"},
+        {"--device", "a", "--device", "b", "list"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(Parse(args), UsageError) << (args.empty() ? "(nothing)" : args[0]);

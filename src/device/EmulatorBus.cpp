@@ -1,0 +1,66 @@
+#include "device/EmulatorBus.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace nimbo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Canonical(const std::string& file) {
+    std::error_code ec;
+    fs::path path = fs::weakly_canonical(file, ec);
+    return ec ? fs::path(file).lexically_normal() : path;
+}
+
+}  // namespace
+
+EmulatorBus::EmulatorBus(const std::vector<EmulatorSpec>& specs, const Clock& clock) {
+    std::vector<fs::path> seen;
+    for (const EmulatorSpec& spec : specs) {
+        const fs::path canonical = Canonical(spec.file);
+        for (const fs::path& other : seen) {
+            if (other == canonical) throw EmulatorFileError("Emulator file '" + spec.file + "' is given twice");
+        }
+        seen.push_back(canonical);
+    }
+    for (const EmulatorSpec& spec : specs) {
+        devices_.push_back(std::make_unique<FileEmulator>(spec.file, clock, DevicePath(devices_.size())));
+        for (const FailureSwitch& fail : spec.failures) devices_.back()->Fail(fail);
+    }
+}
+
+EmulatorBus::~EmulatorBus() = default;
+
+std::string EmulatorBus::DevicePath(std::size_t index) {
+    return index == 0 ? std::string(EmulatedHidBackend::kDevicePath)
+                      : std::string(EmulatedHidBackend::kDevicePath) + "-" + std::to_string(index + 1);
+}
+
+std::vector<HidInterface> EmulatorBus::Enumerate() {
+    std::vector<HidInterface> all;
+    for (const auto& device : devices_) {
+        for (HidInterface& hid : device->Backend().Enumerate()) all.push_back(std::move(hid));
+    }
+    return all;
+}
+
+std::unique_ptr<HidHandle> EmulatorBus::Open(const std::string& path, HidAccess access) {
+    for (const auto& device : devices_) {
+        if (device->Backend().Path() == path) return device->Backend().Open(path, access);
+    }
+    return nullptr;
+}
+
+std::optional<std::string> EmulatorBus::TakeSaveError() {
+    std::optional<std::string> first;
+    for (const auto& device : devices_) {
+        auto error = device->TakeSaveError();
+        if (error && !first) first = std::move(error);
+    }
+    return first;
+}
+
+}  // namespace nimbo
