@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/ReportLayout.h"
@@ -12,6 +13,12 @@
 namespace nimbo {
 
 struct HidInterface {
+    HidInterface() = default;
+    HidInterface(std::string path_, std::uint16_t vendor, std::uint16_t product, std::string serial = {},
+                 bool openable = true)
+        : path(std::move(path_)), vendorId(vendor), productId(product), serialNumber(std::move(serial)),
+          mayOpen(openable) {}
+
     std::string path;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;

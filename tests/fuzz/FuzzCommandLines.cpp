@@ -61,7 +61,8 @@ const char* OperationName(std::uint8_t command) {
 }
 
 std::string SwitchText(const FailureSwitch& fail) {
-    const char* name = OperationName(fail.command);
+    if (fail.kind == FailureSwitch::Kind::NoAccess) return "no-access";
+    const char* name = fail.kind == FailureSwitch::Kind::CorruptPage ? "corrupt" : OperationName(fail.command);
     FUZZ_CHECK(name != nullptr, "a failure switch of command " + std::to_string(fail.command));
     const std::size_t pages = fail.command == CMD_WRITE_FIRMWARE_PAGE ? NimboDeviceLogic::kFirmwarePages
                                                                         : NimboDeviceLogic::kConfigPages;
@@ -70,7 +71,7 @@ std::string SwitchText(const FailureSwitch& fail) {
 }
 
 bool SameSwitch(const FailureSwitch& a, const FailureSwitch& b) {
-    return a.command == b.command && a.pageIndex == b.pageIndex;
+    return a.kind == b.kind && a.command == b.command && a.pageIndex == b.pageIndex;
 }
 
 const char* CommandName(cli::Command command) {
@@ -96,18 +97,24 @@ void CheckCli(const std::vector<std::string>& args) {
         FUZZ_CHECK(*e.what() != '\0', "a refused command line without a reason");
         return;
     }
-    if (parsed.emulatorFail) {
-        try {
-            const FailureSwitch fail = ParseFailureSwitch(*parsed.emulatorFail);
-            FUZZ_CHECK(SameSwitch(ParseFailureSwitch(SwitchText(fail)), fail), "a failure switch reads back otherwise");
-        } catch (const std::invalid_argument& e) {
-            FUZZ_CHECK(*e.what() != '\0', "a refused failure switch without a reason");
+    for (const cli::EmulatorArgument& emulator : parsed.emulators) {
+        for (const std::string& text : emulator.failures) {
+            try {
+                const FailureSwitch fail = ParseFailureSwitch(text);
+                FUZZ_CHECK(SameSwitch(ParseFailureSwitch(SwitchText(fail)), fail),
+                           "a failure switch reads back otherwise");
+            } catch (const std::invalid_argument& e) {
+                FUZZ_CHECK(*e.what() != '\0', "a refused failure switch without a reason");
+            }
         }
     }
 
     std::vector<std::string> plain;
-    if (parsed.emulator) plain.push_back("--emulator=" + *parsed.emulator);
-    if (parsed.emulatorFail) plain.push_back("--emulator-fail=" + *parsed.emulatorFail);
+    for (const cli::EmulatorArgument& emulator : parsed.emulators) {
+        plain.push_back("--emulator=" + emulator.file);
+        for (const std::string& fail : emulator.failures) plain.push_back("--emulator-fail=" + fail);
+    }
+    if (parsed.device) plain.push_back("--device=" + *parsed.device);
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
     if (parsed.force) plain.emplace_back("--force");
@@ -121,15 +128,21 @@ void CheckCli(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         FUZZ_CHECK(false, std::string("the plain form of a command line is refused: ") + e.what());
     }
-    FUZZ_CHECK(again.command == parsed.command && again.emulator == parsed.emulator &&
-                   again.emulatorFail == parsed.emulatorFail && again.input == parsed.input &&
-                   again.output == parsed.output && again.force == parsed.force,
+    const auto sameEmulator = [](const cli::EmulatorArgument& a, const cli::EmulatorArgument& b) {
+        return a.file == b.file && a.failures == b.failures;
+    };
+    FUZZ_CHECK(again.command == parsed.command && again.emulators.size() == parsed.emulators.size() &&
+                   std::equal(again.emulators.begin(), again.emulators.end(), parsed.emulators.begin(), sameEmulator) &&
+                   again.device == parsed.device && again.input == parsed.input && again.output == parsed.output &&
+                   again.force == parsed.force,
                "the plain form of a command line reads otherwise");
 }
 
-bool Switched(const emulator::EmulatorOptions& options, std::uint8_t command, std::uint16_t page) {
-    return std::any_of(options.failures.begin(), options.failures.end(),
-                       [&](const FailureSwitch& f) { return f.command == command && f.pageIndex == page; });
+bool Switched(const emulator::EmulatorOptions& options, std::uint8_t command, std::uint16_t page,
+              FailureSwitch::Kind kind = FailureSwitch::Kind::FailPage) {
+    return std::any_of(options.failures.begin(), options.failures.end(), [&](const FailureSwitch& f) {
+        return f.kind == kind && f.command == command && f.pageIndex == page;
+    });
 }
 
 void CheckHostWrites(const emulator::EmulatorOptions& options, std::span<const std::uint8_t> writes) {
@@ -172,8 +185,10 @@ void CheckHostWrites(const emulator::EmulatorOptions& options, std::span<const s
         const bool wellFormedWrite = command == CMD_WRITE_CONFIG_PAGE && page < NimboDeviceLogic::kConfigPages &&
                                      PageChecksum(data) == GetU16(request, 35) && !Switched(options, command, page);
         if (wellFormedWrite) {
+            // A corrupt page is stored with every bit inverted.
+            const std::uint8_t flip = Switched(options, command, page, FailureSwitch::Kind::CorruptPage) ? 0xFF : 0;
             std::vector<std::uint8_t> expected = before;
-            std::copy(data.begin(), data.end(), expected.begin() + static_cast<std::ptrdiff_t>(page * kPageBytes));
+            for (std::size_t i = 0; i < kPageBytes; ++i) expected[page * kPageBytes + i] = data[i] ^ flip;
             FUZZ_CHECK(after == expected, "a page write did not store its page alone");
         } else {
             FUZZ_CHECK(after == before, "a request that writes no page changed the memory");
