@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 const std::string kFound = "Nimbo found, vid: Vid_0483, pid: A049\n";
 const std::string kHintFirst =
     "This user may not open the Nimbo at emulated:nimbo: " + std::string(NoAccessRemedy()) + ".\n";
-const std::string kSettings =
-    "[!WARNING]\nApplication=Nimbo Configurator\nVersion=v1.09\n"
-    "[APRSISWeather]\nCallsign=SP9ABC\nWeather_comment=Second one\n";
 
 class CliDevicesTest : public ::testing::Test {
 protected:
@@ -29,7 +26,14 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        std::ofstream(Path("in.cfg"), std::ios::binary) << kSettings;
+        // A whole configuration file, one setting changed from the factory defaults.
+        const CliRun seed = Cli({"--emulator", Path("seed.bin"), "read", "-o", Path("in.cfg")});
+        ASSERT_EQ(seed.status, 0) << seed.err;
+        std::string settings = Get("in.cfg");
+        const std::string comment = "Weather_comment=Nimbo weather";
+        ASSERT_NE(settings.find(comment), std::string::npos);
+        settings.replace(settings.find(comment), comment.size(), "Weather_comment=Second one");
+        std::ofstream(Path("in.cfg"), std::ios::binary) << settings;
     }
     void TearDown() override { fs::remove_all(dir_); }
 
