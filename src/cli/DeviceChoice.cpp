@@ -4,16 +4,16 @@
 
 namespace nimbo::cli {
 
-DeviceChoice::DeviceChoice(std::vector<EmulatorSpec> emulators, std::chrono::milliseconds latency,
+DeviceChoice::DeviceChoice(std::vector<EmulatedNimbo> emulators, std::chrono::milliseconds latency,
                            std::optional<std::string> devicePath, const Clock& clock)
-    : emulatorSpecs_(std::move(emulators)), devicePath_(std::move(devicePath)), latency_(latency), clock_(clock) {}
+    : emulatedNimbos_(std::move(emulators)), devicePath_(std::move(devicePath)), latency_(latency), clock_(clock) {}
 
 DeviceChoice::~DeviceChoice() = default;
 
 HidBackend& DeviceChoice::Backend() {
-    if (!emulatorSpecs_.empty()) {
+    if (!emulatedNimbos_.empty()) {
         if (!emulators_) {
-            emulators_ = std::make_unique<EmulatorBus>(emulatorSpecs_, clock_);
+            emulators_ = std::make_unique<EmulatorBus>(emulatedNimbos_, clock_);
             for (std::size_t i = 0; i < emulators_->Size(); ++i) emulators_->Device(i).SetLatency(latency_);
         }
         return *emulators_;

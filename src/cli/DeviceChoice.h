@@ -18,7 +18,7 @@ namespace nimbo::cli {
 class DeviceChoice {
 public:
     // `latency`: how long each report of the emulated devices takes.
-    DeviceChoice(std::vector<EmulatorSpec> emulators, std::chrono::milliseconds latency,
+    DeviceChoice(std::vector<EmulatedNimbo> emulators, std::chrono::milliseconds latency,
                  std::optional<std::string> devicePath, const Clock& clock);
     ~DeviceChoice();
     DeviceChoice(const DeviceChoice&) = delete;
@@ -43,7 +43,7 @@ public:
     std::optional<std::string> TakeSaveError();
 
 private:
-    std::vector<EmulatorSpec> emulatorSpecs_;
+    std::vector<EmulatedNimbo> emulatedNimbos_;
     std::optional<std::string> devicePath_;
     std::chrono::milliseconds latency_;
     const Clock& clock_;

@@ -34,13 +34,13 @@ int PrintOnStandardOutput(std::string_view text) {
 
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
-    std::vector<EmulatorSpec> emulators;
+    std::vector<EmulatedNimbo> emulators;
     std::chrono::milliseconds latency{0};
     try {
         args = ParseArguments(argv);
         for (const EmulatorArgument& emulator : args.emulators) {
-            EmulatorSpec& spec = emulators.emplace_back(EmulatorSpec{emulator.file, {}});
-            for (const std::string& fail : emulator.failures) spec.failures.push_back(ParseFailureSwitch(fail));
+            EmulatedNimbo& nimbo = emulators.emplace_back(EmulatedNimbo{emulator.file, {}});
+            for (const std::string& fail : emulator.failures) nimbo.failures.push_back(ParseFailureSwitch(fail));
         }
         if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
         RefuseOverwritingInputs(args);

@@ -17,18 +17,18 @@ fs::path Canonical(const std::string& file) {
 
 }  // namespace
 
-EmulatorBus::EmulatorBus(const std::vector<EmulatorSpec>& specs, const Clock& clock) {
+EmulatorBus::EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& clock) {
     std::vector<fs::path> seen;
-    for (const EmulatorSpec& spec : specs) {
-        const fs::path canonical = Canonical(spec.file);
+    for (const EmulatedNimbo& nimbo : nimbos) {
+        const fs::path canonical = Canonical(nimbo.file);
         for (const fs::path& other : seen) {
-            if (other == canonical) throw EmulatorFileError("Emulator file '" + spec.file + "' is given twice");
+            if (other == canonical) throw EmulatorFileError("Emulator file '" + nimbo.file + "' is given twice");
         }
         seen.push_back(canonical);
     }
-    for (const EmulatorSpec& spec : specs) {
-        devices_.push_back(std::make_unique<FileEmulator>(spec.file, clock, DevicePath(devices_.size())));
-        for (const FailureSwitch& fail : spec.failures) devices_.back()->Fail(fail);
+    for (const EmulatedNimbo& nimbo : nimbos) {
+        devices_.push_back(std::make_unique<FileEmulator>(nimbo.file, clock, DevicePath(devices_.size())));
+        for (const FailureSwitch& fail : nimbo.failures) devices_.back()->Fail(fail);
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace nimbo {
 
-struct EmulatorSpec {
+struct EmulatedNimbo {
     std::string file;
     std::vector<FailureSwitch> failures;  // the switches given after this file
 };
@@ -24,7 +24,7 @@ class EmulatorBus final : public HidBackend {
 public:
     // Throws EmulatorFileError for a file that cannot serve, or one given twice (two
     // devices on one memory would overwrite each other's saves).
-    EmulatorBus(const std::vector<EmulatorSpec>& specs, const Clock& clock);
+    EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& clock);
     ~EmulatorBus() override;
     EmulatorBus(const EmulatorBus&) = delete;
     EmulatorBus& operator=(const EmulatorBus&) = delete;

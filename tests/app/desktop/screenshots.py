@@ -28,8 +28,8 @@ USUAL = [
 ]
 
 
-def parse(spec):
-    parts = spec.split(":")
+def parse(text):
+    parts = text.split(":")
     width, height = (int(v) for v in parts[1].split("x"))
     env = dict(item.split("=", 1) for item in parts[2].split(",")) if len(parts) > 2 and parts[2] else {}
     return parts[0], width, height, env
@@ -38,7 +38,7 @@ def parse(spec):
 def main():
     binary, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="nimbo-shots-")
+    work = tempfile.mkdtemp(prefix="text-shots-")
     inside = True
     for name, width, height, env in (parse(s) for s in (sys.argv[3:] or USUAL)):
         with desktop.Desktop(width, height, window_manager=True) as screen:
