@@ -11,19 +11,21 @@ namespace {
 struct CommandDef {
     std::string_view name;
     Command command;
-    bool takesInput;   // one positional argument
+    int files;         // positional arguments, all required
     bool takesOutput;  // -o OUT, required
     bool takesForce;   // --force
+    bool takesJson;    // --json
 };
 
-constexpr std::array<CommandDef, 7> kCommands{{
-    {"pack", Command::Pack, true, true, true},
-    {"unpack", Command::Unpack, true, true, false},
-    {"list", Command::List, false, false, false},
-    {"version", Command::Version, false, false, false},
-    {"read", Command::Read, false, true, false},
-    {"write", Command::Write, true, false, true},
-    {"firmware", Command::Firmware, true, false, false},
+constexpr std::array<CommandDef, 8> kCommands{{
+    {"pack", Command::Pack, 1, true, true, false},
+    {"unpack", Command::Unpack, 1, true, false, false},
+    {"list", Command::List, 0, false, false, true},
+    {"version", Command::Version, 0, false, false, true},
+    {"read", Command::Read, 0, true, false, false},
+    {"write", Command::Write, 1, false, true, false},
+    {"firmware", Command::Firmware, 1, false, false, false},
+    {"diff", Command::Diff, 2, false, false, true},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -49,7 +51,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     CliArguments result;
     const CommandDef* def = nullptr;
     bool optionsEnded = false;
-    std::optional<std::string> input;
+    std::vector<std::string> files;
     std::optional<std::string> output;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -76,6 +78,14 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                 output = *o;
             } else if (arg == "--force") {
                 result.force = true;
+            } else if (arg == "--verify") {
+                result.verify = true;
+            } else if (arg == "--json") {
+                result.json = true;
+            } else if (arg == "--all") {
+                result.all = true;
+            } else if (arg == "--show-passwords") {
+                result.showPasswords = true;
             } else {
                 throw UsageError("unknown option " + arg);
             }
@@ -84,8 +94,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
         if (def == nullptr) {
             def = FindCommand(arg);
             if (def == nullptr) throw UsageError("unknown command " + arg);
-        } else if (def->takesInput && !input) {
-            input = arg;
+        } else if (files.size() < static_cast<std::size_t>(def->files)) {
+            files.push_back(arg);
         } else {
             throw UsageError("unexpected argument " + arg);
         }
@@ -93,16 +103,27 @@ CliArguments ParseArguments(std::span<const std::string> args) {
 
     if (def == nullptr) throw UsageError("no command given");
     const std::string name(def->name);
-    if (def->takesInput && !input) throw UsageError(name + " needs a file");
+    if (def->command == Command::Diff && files.size() < 2) throw UsageError("diff needs two configurations: A B");
+    if (files.size() < static_cast<std::size_t>(def->files)) throw UsageError(name + " needs a file");
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
     if (result.force && !def->takesForce) throw UsageError(name + " takes no --force");
+    if (result.verify && def->command == Command::Firmware) {
+        throw UsageError("firmware takes no --verify: the device cannot send its firmware back");
+    }
+    if (result.verify && def->command != Command::Write) throw UsageError(name + " takes no --verify");
+    if (result.json && !def->takesJson) throw UsageError(name + " takes no --json");
+    if (result.all && def->command != Command::Diff) throw UsageError(name + " takes no --all");
+    if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
     if (result.emulatorLatency && result.emulators.empty()) throw UsageError("--emulator-latency needs --emulator");
-    if (input && input->empty()) throw UsageError(name + " needs a file");
+    for (const std::string& file : files) {
+        if (file.empty()) throw UsageError(name + " needs a file");
+    }
     if (output && output->empty()) throw UsageError("-o needs a file");
 
     result.command = def->command;
-    result.input = input.value_or("");
+    result.input = files.empty() ? "" : files[0];
+    result.second = files.size() > 1 ? files[1] : "";
     result.output = output.value_or("");
     return result;
 }
@@ -131,8 +152,14 @@ std::string_view UsageText() {
            "  list                      list the connected Nimbos: path, serial number, access\n"
            "  version                   show the device's firmware version\n"
            "  read -o OUT.cfg           read the device's configuration into a file\n"
-           "  write IN.cfg              write a configuration file to the device\n"
-           "  firmware FILE             upload a firmware file to the device\n"
+           "  write [--verify] IN.cfg   write a configuration file to the device; --verify\n"
+           "                            reads the whole image back and compares it\n"
+           "  firmware FILE             upload a firmware file to the device (no --verify:\n"
+           "                            the device cannot send its firmware back)\n"
+           "  diff [--all] [--show-passwords] A B\n"
+           "                            list the settings that differ between A and B, each\n"
+           "                            a configuration file, a 2048-byte image or the word\n"
+           "                            device (read from the device; no file is touched)\n"
            "\n"
            "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
            "missing settings, and list them; --force lists them and uses the file as it reads.\n"
@@ -150,14 +177,24 @@ std::string_view UsageText() {
            "  --emulator-latency MS     make each report of the emulated devices take MS\n"
            "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
            "  --force                   pack or write a file that reads otherwise than it says\n"
+           "  --verify                  write: read the image back; a page that differs is\n"
+           "                            named with its settings and the exit status is 1\n"
+           "  --all                     diff: compare the clock fields and the write id too\n"
+           "  --show-passwords          diff: show passwords instead of (differs)\n"
+           "  --json                    list, version, diff: one JSON document on standard\n"
+           "                            output (none on trouble); messages stay on standard\n"
+           "                            error\n"
            "  --                        end of options: what follows is a file or command\n"
            "  -h, --help                show this text\n"
            "  --version                 show the configurator's version\n"
            "\n"
            "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
-           "and end with its result; the other commands end at once.\n"
+           "and end with its result; the other commands end at once. write --verify\n"
+           "then reads nothing back, or stops its read-back at the next page: the\n"
+           "configuration was written whole but is not verified (exit status 1).\n"
            "\n"
-           "Exit status: 0 success, 1 refused or failed, 2 usage error.\n";
+           "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
+           "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
 }
 
 }  // namespace nimbo::cli

@@ -10,7 +10,10 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware };
+enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff };
+
+// The word that stands for the connected Nimbo where diff takes a file.
+inline constexpr std::string_view kDeviceSource = "device";
 
 // `-o -`: the result goes to standard output.
 inline constexpr std::string_view kStandardOutput = "-";
@@ -26,9 +29,14 @@ struct CliArguments {
     std::vector<EmulatorArgument> emulators;  // in the order given
     std::optional<std::string> device;        // --device PATH
     std::optional<std::string> emulatorLatency;  // --emulator-latency MS, as typed
-    std::string input;                        // IN.cfg, IN.bin or the firmware FILE
+    std::string input;                        // IN.cfg, IN.bin, the firmware FILE or diff's A
+    std::string second;                       // diff's B
     std::string output;                       // -o OUT
     bool force = false;                       // --force: use a file that reads otherwise than it says
+    bool verify = false;                      // write --verify: read the image back and compare
+    bool json = false;                        // --json: one JSON document on standard output
+    bool all = false;                         // diff --all: the clock fields and the write id too
+    bool showPasswords = false;               // diff --show-passwords
 };
 
 // A command line that does not fit the usage; what() says what is wrong.

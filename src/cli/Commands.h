@@ -13,6 +13,9 @@ enum ExitStatus : int {
     kExitSuccess = 0,
     kExitFailed = 1,  // refused or failed: the console says why
     kExitUsage = 2,
+    // diff, as diff(1) has them:
+    kExitDiffers = 1,
+    kExitTrouble = 2,
 };
 
 // Said, with the reason on the next line, when a result could not go to standard output.
@@ -24,6 +27,7 @@ struct CommandContext {
     DeviceChoice& device;
     const Clock& clock;
     bool resultsOnTerminal = false;  // standard output is a terminal
+    bool differs = false;            // diff found a setting that differs
 };
 
 // Runs `args.command` (not Help). An error that escapes the sequence is printed as the

@@ -53,6 +53,21 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t i, std::uint32_t& co
 
 }  // namespace
 
+std::string Utf8FromLatin1(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            utf8 += ch;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (b >> 6));
+            utf8 += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 std::string Printable(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
@@ -85,7 +100,7 @@ std::string Printable(std::string_view text) {
 }
 
 Console::Console(DataWriter out, std::ostream& err, TerminalColumns terminal)
-    : out_(std::move(out)), err_(err), terminal_(std::move(terminal)) {}
+    : out_(std::move(out)), err_(err), terminal_(std::move(terminal)), interruptedLine_(kInterruptedLine) {}
 
 Console::Console(std::ostream& out, std::ostream& err, bool live)
     : Console(
@@ -160,7 +175,7 @@ void Console::Finish() {
 void Console::AnnounceInterruption() {
     if (!SignalHold::TakeNotice()) return;
     if (barOpen_) err_ << '\n';
-    err_ << kInterruptedLine << '\n';
+    err_ << interruptedLine_ << '\n';
     err_.flush();
     barOpen_ = false;
     if (inProgress_) DrawBar();

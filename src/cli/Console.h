@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "seams/OperationLog.h"
 
@@ -21,6 +22,10 @@ using TerminalColumns = std::function<std::optional<int>()>;
 // but the line feed, DEL, or a C1 one, raw or in UTF-8) becomes \xHH for each of its
 // bytes; everything else stays as it is.
 std::string Printable(std::string_view text);
+
+// 8-bit text (ISO-8859-1, as the device and the configuration files keep it) as UTF-8:
+// every byte is one character, so any bytes give valid UTF-8.
+std::string Utf8FromLatin1(std::string_view text);
 
 class Console final : public OperationLog {
 public:
@@ -47,6 +52,9 @@ public:
     const std::optional<std::string>& DataFailure() const { return dataFailure_; }
     // Brings standard error to a clean line end; the program calls it before it exits.
     void Finish();
+    // What is said once when a request to end the program is held; by default that the
+    // transfer is being finished.
+    void SetInterruptedLine(std::string line) { interruptedLine_ = std::move(line); }
 
 private:
     void AnnounceInterruption();
@@ -57,6 +65,7 @@ private:
     std::ostream& err_;
     TerminalColumns terminal_;
     std::optional<std::string> dataFailure_;
+    std::string interruptedLine_;
 
     // The live bar: drawn on the last line of standard error until something else is said.
     bool barOpen_ = false;

@@ -28,9 +28,13 @@ bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& 
     return true;
 }
 
-bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log) {
+bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log, const std::function<bool()>& stop) {
     log.BeginProgress(kPages);
     for (std::size_t n = 0; n < ConfigImage::kPageCount; ++n) {
+        if (stop && stop()) {
+            log.ResetProgress();
+            return false;
+        }
         if (!ReadConfigPage(link, static_cast<std::uint16_t>(n), image.Page(n))) {
             log.AddLogLine(PageLine(kPageReadErrorText, n + 1, ConfigImage::kPageCount));
             return false;

@@ -2,6 +2,7 @@
 // message that ends a Read config.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ inline constexpr std::string_view kEepromChecksumErrorLine = "Eeprom checksum er
 bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& log);
 
 // Reads the 64 pages into `image` the same way; pages after a failed one keep what
-// they held. True when every page arrived intact.
-bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log);
+// they held. True when every page arrived intact. `stop`, when given, is asked before
+// each page; once it says yes, no page is asked for any more and the result is false.
+bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log,
+                     const std::function<bool()>& stop = {});
 
 // "Firmware version: 1.09" for 109.
 std::string FirmwareVersionText(std::uint32_t timesHundred);

@@ -5,11 +5,13 @@
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "device/ConfigSequences.h"
+#include "device/ConfigTransfer.h"
 #include "device/DeviceLink.h"
 #include "firmware/FirmwareFile.h"
 #include "fields/FieldFailure.h"
 #include "firmware/FirmwareUpload.h"
 #include "image/ConfigImage.h"
+#include "session/ConfigComparison.h"
 
 namespace nimbo {
 
@@ -72,6 +74,30 @@ bool Configurator::WriteConfig() {
 bool Configurator::UploadFirmware() {
     DeviceContext context = state_->Context();
     return UploadFirmwareSequence(context, state_->firmware);
+}
+
+VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {
+    OperationLog& log = state_->log;
+    log.AddLogLine(kVerifyStartLine);
+    ConfigImage readBack;
+    bool read = false;
+    {
+        DeviceLinkCloser closer(state_->link);
+        if (FindDevice(state_->link, state_->backend, log)) read = ReadConfigPages(readBack, state_->link, log, stop);
+    }
+    if (!read) {
+        const bool stopped = stop && stop();
+        log.AddLogLine(stopped ? kVerifyStoppedLine : kVerifyUnreadLine);
+        return {stopped ? VerifyOutcome::Stopped : VerifyOutcome::Unread, 0};
+    }
+    const auto page = FirstDifferingPage(state_->writeImage, readBack);
+    if (!page) {
+        log.AddLogLine(kVerifySuccessLine);
+        return {VerifyOutcome::Same, 0};
+    }
+    log.AddLogLine("Verify error: page " + std::to_string(*page + 1) + "/" + std::to_string(ConfigImage::kPageCount) +
+                   " reads back otherwise than it was written; it holds " + PageContents(*page));
+    return {VerifyOutcome::Differs, *page};
 }
 
 bool Configurator::SaveToFile() {

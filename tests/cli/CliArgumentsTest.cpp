@@ -111,5 +111,42 @@ TEST(CliArguments, RefusesWhatDoesNotFitTheUsage) {
     }
 }
 
+TEST(CliArguments, DiffTakesTwoConfigurationsAndItsOwnOptions) {
+    const CliArguments a = Parse({"diff", "--all", "a.cfg", "--json", "device", "--show-passwords"});
+    EXPECT_EQ(a.command, Command::Diff);
+    EXPECT_EQ(a.input, "a.cfg");
+    EXPECT_EQ(a.second, "device");
+    EXPECT_TRUE(a.all);
+    EXPECT_TRUE(a.json);
+    EXPECT_TRUE(a.showPasswords);
+    EXPECT_TRUE(Parse({"write", "--verify", "in.cfg"}).verify);
+    EXPECT_TRUE(Parse({"--json", "list"}).json);
+    EXPECT_TRUE(Parse({"version", "--json"}).json);
+}
+
+TEST(CliArguments, NewOptionsOnlyWhereTheyMeanSomething) {
+    const struct {
+        std::vector<std::string> args;
+        std::string what;
+    } cases[] = {
+        {{"firmware", "--verify", "fw.bin"}, "firmware takes no --verify: the device cannot send its firmware back"},
+        {{"read", "--verify", "-o", "x.cfg"}, "read takes no --verify"},
+        {{"write", "--json", "in.cfg"}, "write takes no --json"},
+        {{"pack", "in.cfg", "-o", "x.bin", "--all"}, "pack takes no --all"},
+        {{"list", "--show-passwords"}, "list takes no --show-passwords"},
+        {{"diff", "a.cfg"}, "diff needs two configurations: A B"},
+        {{"diff", "a.cfg", "b.cfg", "c.cfg"}, "unexpected argument c.cfg"},
+        {{"diff", "a.cfg", "b.cfg", "-o", "x"}, "diff takes no -o"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Parse(c.args);
+            ADD_FAILURE() << c.what;
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), c.what);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nimbo::cli

@@ -102,6 +102,35 @@ TEST_F(CliTerminalTest, RequestsToEndAreHeldUntilWriteOrUploadEnds) {
     EXPECT_EQ(Get("device.bin.fw"), firmware.substr(0, 29 * 32));
 }
 
+// The write is whole once its last page is acknowledged; a request to end the program
+// then stops the read-back of --verify at the next page, and the user is told which of
+// the two is done.
+TEST_F(CliTerminalTest, ARequestToEndLeavesAVerifiedWriteWholeButUnverified) {
+    Put("in.cfg", kSettings);
+    CliChild during(Args(3, {"write", "--verify", "--force", Path("in.cfg")}), Path("out"));
+    ASSERT_TRUE(during.ReadUntil("Page read: 3/64")) << during.err();
+    during.Signal(SIGTERM);
+    EXPECT_EQ(during.Wait(), 1) << during.err();
+    EXPECT_EQ(Count(during.err(), "Interrupted: the configuration was written whole; stopping the read-back, so it "
+                                  "will not be verified.\n"),
+              1u)
+        << during.err();
+    EXPECT_EQ(during.err().find("Page read: 64/64"), std::string::npos) << during.err();
+    EXPECT_TRUE(during.err().ends_with("Verify stopped: the configuration was written whole, but the read-back was "
+                                       "stopped; it is not verified\n"))
+        << during.err();
+
+    CliChild before(Args(3, {"write", "--verify", "--force", Path("in.cfg")}), Path("out"));
+    ASSERT_TRUE(before.ReadUntil("Page written: 5/64")) << before.err();
+    before.Signal(SIGINT);
+    EXPECT_EQ(before.Wait(), 1) << before.err();
+    EXPECT_EQ(Count(before.err(), kInterrupted), 1u) << before.err();
+    EXPECT_EQ(before.err().find("Verify"), std::string::npos) << before.err();
+    EXPECT_TRUE(before.err().ends_with("Page written: 64/64\nEeprom write success\nThe configuration was written "
+                                       "whole; it was not read back to verify it, as the program was asked to end.\n"))
+        << before.err();
+}
+
 TEST_F(CliTerminalTest, RequestsToEndOtherCommandsEndThemAtOnce) {
     Put("out.cfg", "mine");
     CliChild read(Args(5, {"read", "-o", Path("out.cfg")}), Path("out"));

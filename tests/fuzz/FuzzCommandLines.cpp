@@ -83,6 +83,7 @@ const char* CommandName(cli::Command command) {
         case cli::Command::Read: return "read";
         case cli::Command::Write: return "write";
         case cli::Command::Firmware: return "firmware";
+        case cli::Command::Diff: return "diff";
         case cli::Command::Help: return "--help";
         case cli::Command::ProgramVersion: return "--version";
     }
@@ -118,9 +119,14 @@ void CheckCli(const std::vector<std::string>& args) {
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
     if (parsed.force) plain.emplace_back("--force");
+    if (parsed.verify) plain.emplace_back("--verify");
+    if (parsed.json) plain.emplace_back("--json");
+    if (parsed.all) plain.emplace_back("--all");
+    if (parsed.showPasswords) plain.emplace_back("--show-passwords");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
+        if (!parsed.second.empty()) plain.push_back(parsed.second);
     }
     cli::CliArguments again;
     try {
@@ -134,7 +140,8 @@ void CheckCli(const std::vector<std::string>& args) {
     FUZZ_CHECK(again.command == parsed.command && again.emulators.size() == parsed.emulators.size() &&
                    std::equal(again.emulators.begin(), again.emulators.end(), parsed.emulators.begin(), sameEmulator) &&
                    again.device == parsed.device && again.input == parsed.input && again.output == parsed.output &&
-                   again.force == parsed.force,
+                   again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
+                   again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords,
                "the plain form of a command line reads otherwise");
 }
 

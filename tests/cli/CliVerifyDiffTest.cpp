@@ -1,0 +1,245 @@
+// nimbo-cli write --verify, diff and --json against emulated devices.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+
+namespace nimbo::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr std::string_view kVerifySuccess = "Verify success: the device holds the configuration as written\n";
+
+class CliVerifyDiffTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("nimbo-cli-verify-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // A whole configuration file as the configurator saves it: the factory settings.
+        const CliRun seed = Cli({"--emulator", Path("seed.bin"), "read", "-o", Path("in.cfg")});
+        ASSERT_EQ(seed.status, 0) << seed.err;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+    void Put(const std::string& name, const std::string& content) const {
+        std::ofstream(Path(name), std::ios::binary) << content;
+    }
+    CliRun Cli(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
+    CliRun OnDevice(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--emulator", Path("device.bin")});
+        return Cli(args);
+    }
+    // in.cfg with `key=...` lines replaced.
+    void PutChanged(const std::string& name, const std::vector<std::pair<std::string, std::string>>& changes) const {
+        std::string text = Get("in.cfg");
+        for (const auto& [key, value] : changes) {
+            const std::size_t at = text.find("\n" + key + "=");
+            ASSERT_NE(at, std::string::npos) << key;
+            const std::size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, key + "=" + value);
+        }
+        Put(name, text);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliVerifyDiffTest, AVerifiedWriteReadsTheImageBack) {
+    const CliRun write = OnDevice({"write", "--verify", Path("in.cfg")});
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_NE(write.err.find("Eeprom write success\nVerify: reading the configuration back\nNimbo found"),
+              std::string::npos)
+        << write.err;
+    EXPECT_NE(write.err.find("Page read: 64/64\n"), std::string::npos);
+    EXPECT_TRUE(write.err.ends_with(kVerifySuccess)) << write.err;
+    EXPECT_EQ(write.out, "");
+}
+
+// The device acknowledges every page but keeps other bytes in one: a plain write cannot
+// tell, --verify names the page and what it holds.
+TEST_F(CliVerifyDiffTest, AReadBackThatDiffersNamesThePageAndItsSettings) {
+    const struct {
+        int page;
+        std::string holds;
+    } cases[] = {
+        {1, "image checksum, configuration version, write id, Callsign ([APRSISWeather] Callsign), SSID "
+            "([APRSISWeather] SSID), Latitude ([Device] Latitude), Longitude ([Device] Longitude)"},
+        {10, "DNS octet 4 ([Network] Ipdns3), Year, Month, Day, Hour, Minute, Beacon 1 destination "
+             "([Beacons] Beacon1_dest)"},
+        {64, "no setting"},
+    };
+    for (const auto& c : cases) {
+        const std::string fail = "corrupt:" + std::to_string(c.page);
+        const CliRun plain = OnDevice({"--emulator-fail", fail, "write", Path("in.cfg")});
+        EXPECT_EQ(plain.status, 0) << plain.err;
+
+        const CliRun write = OnDevice({"--emulator-fail", fail, "write", "--verify", Path("in.cfg")});
+        EXPECT_EQ(write.status, 1) << write.err;
+        const std::string line = "Verify error: page " + std::to_string(c.page) +
+                                 "/64 reads back otherwise than it was written; it holds " + c.holds + "\n";
+        EXPECT_TRUE(write.err.ends_with(line)) << write.err;
+        EXPECT_NE(write.err.find("Eeprom write success\n"), std::string::npos);
+    }
+}
+
+TEST_F(CliVerifyDiffTest, AReadBackThatFailsLeavesTheWriteUnverified) {
+    const CliRun write = OnDevice({"--emulator-fail", "read:7", "write", "--verify", Path("in.cfg")});
+    EXPECT_EQ(write.status, 1) << write.err;
+    EXPECT_TRUE(write.err.ends_with("Page read error: 7/64\nVerify error: the configuration was written, but it could "
+                                    "not be read back; it is not verified\n"))
+        << write.err;
+}
+
+// The clock fields are filled at each write, so a file and what was written from it differ
+// only there; the write id differs between any two packings.
+TEST_F(CliVerifyDiffTest, DiffComparesFilesImagesAndTheDevice) {
+    PutChanged("b.cfg", {{"Beacon2_msg", "hello world"}, {"Aprsis_pass", "12345"}, {"Latitude", "5000.00N"}});
+    ASSERT_EQ(Cli({"pack", Path("b.cfg"), "-o", Path("b.bin")}).status, 0);
+    ASSERT_EQ(OnDevice({"write", Path("in.cfg")}).status, 0);
+
+    const std::string differences =
+        "Device settings\tLatitude\t[Device] Latitude\t\"5221.60N\"\t\"5000.00N\"\n"
+        "APRS-IS Servers\tAPRS-IS password\t[APRS-IS] Aprsis_pass\t(differs)\t(differs)\n"
+        "APRS-IS Beacons\tBeacon 2 message\t[Beacons] Beacon2_msg\t\"\"\t\"hello world\"\n";
+    for (const std::string a : {"in.cfg", "device"}) {
+        for (const std::string b : {"b.cfg", "b.bin"}) {
+            const CliRun diff = OnDevice({"diff", a == "device" ? a : Path(a), Path(b)});
+            EXPECT_EQ(diff.status, 1) << a << " " << b << diff.err;
+            EXPECT_EQ(diff.out, differences) << a << " " << b;
+        }
+    }
+    const CliRun same = OnDevice({"diff", Path("in.cfg"), "device"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(OnDevice({"diff", Path("b.bin"), Path("b.cfg")}).status, 0);
+
+    const CliRun shown = Cli({"diff", "--show-passwords", Path("in.cfg"), Path("b.cfg")});
+    EXPECT_NE(shown.out.find("\t[APRS-IS] Aprsis_pass\t\"80716\"\t\"12345\"\n"), std::string::npos) << shown.out;
+
+    // A control character in a value cannot start a line or a column of its own.
+    PutChanged("tab.cfg", {{"Beacon2_msg", "hello\tworld"}});
+    EXPECT_EQ(Cli({"diff", Path("in.cfg"), Path("tab.cfg")}).out,
+              "APRS-IS Beacons\tBeacon 2 message\t[Beacons] Beacon2_msg\t\"\"\t\"hello\\x09world\"\n");
+
+    // --all: between two images the clock fields and the write id count; a file holds neither.
+    ASSERT_EQ(Cli({"pack", Path("in.cfg"), "-o", Path("in.bin")}).status, 0);
+    std::string moved = Get("in.bin");
+    moved[292] = static_cast<char>(moved[292] + 1);  // the year; the checksum warning is no trouble
+    moved[12] = static_cast<char>(moved[12] ^ 0x55);
+    Put("moved.bin", moved);
+    EXPECT_EQ(Cli({"diff", Path("in.bin"), Path("moved.bin")}).status, 0);
+    const CliRun all = Cli({"diff", "--all", Path("in.bin"), Path("moved.bin")});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.out.find("RTC/NTP time\tYear\t-\t"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("-\tWrite id\t-\t"), std::string::npos) << all.out;
+    const CliRun fileAll = Cli({"diff", "--all", Path("in.cfg"), Path("in.bin")});
+    EXPECT_EQ(fileAll.status, 0) << fileAll.err;
+    EXPECT_NE(fileAll.err.find("Not compared, as only one of them holds it: Upload PC system time on config write, "
+                               "Year, Month, Day, Hour, Minute, Write id"),
+              std::string::npos)
+        << fileAll.err;
+}
+
+TEST_F(CliVerifyDiffTest, DiffReadsAFileWithProblemsAsTheImportDoes) {
+    PutChanged("odd.cfg", {{"Beacon1_txrate_aprsis", "fast"}});
+    std::string text = Get("odd.cfg");
+    text.insert(text.find('\n', text.find("[Beacons]")) + 1, "Bogus=1\r\n");
+    const std::size_t at = text.find("Beacon1_msg=");
+    text.erase(at, text.find('\n', at) - at + 1);
+    Put("odd.cfg", text);
+
+    const CliRun diff = Cli({"diff", Path("in.cfg"), Path("odd.cfg")});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_NE(diff.err.find("odd.cfg:"), std::string::npos);
+    EXPECT_NE(diff.err.find("[Beacons] Beacon1_txrate_aprsis: \"fast\" is not a number, 5 is used instead"),
+              std::string::npos)
+        << diff.err;
+    EXPECT_NE(diff.err.find("Bogus: unknown setting, ignored"), std::string::npos) << diff.err;
+    EXPECT_NE(diff.err.find("[Beacons] Beacon1_msg: missing"), std::string::npos) << diff.err;
+    // The missing message reads as the key's default, which is what is compared; the
+    // number that is none reads as 5, as the file it came from has it.
+    EXPECT_NE(diff.out.find("\t[Beacons] Beacon1_msg\t"), std::string::npos) << diff.out;
+    EXPECT_EQ(diff.out.find("Beacon1_txrate_aprsis"), std::string::npos) << diff.out;
+}
+
+TEST_F(CliVerifyDiffTest, DiffTroubleExitsTwo) {
+    Put("short.bin", std::string(100, 'x'));
+    std::string other(2048, '\0');
+    other.replace(4, 5, "v0.99");
+    Put("old.bin", other);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"diff", Path("in.cfg"), Path("missing.cfg")}, "Unable to read " + Path("missing.cfg") + "\n"},
+        {{"diff", Path("short.bin"), Path("in.cfg")},
+         Path("short.bin") + " is neither a Nimbo configuration file nor a configuration image of 2048 bytes\n"},
+        {{"diff", Path("in.cfg"), Path("old.bin")}, "Uncompatible configuration version:\n"},
+        {{"--emulator", Path("device.bin"), "--emulator-fail", "read:3", "diff", "device", Path("in.cfg")},
+         "Page read error: 3/64\n"},
+        {{"diff", Path("in.cfg")}, "nimbo-cli: diff needs two configurations: A B\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliVerifyDiffTest, JsonOutputIsOneDocument) {
+    // 8-bit text from a file (ISO-8859-1) and a control character come out as valid UTF-8.
+    PutChanged("b.cfg", {{"Beacon2_msg", "caf\xE9\tx"}, {"Password", "secret"}});
+    const CliRun diff = Cli({"diff", "--json", Path("in.cfg"), Path("b.cfg")});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    const Json doc = Json::parse(diff.out);
+    EXPECT_FALSE(doc["same"].get<bool>());
+    ASSERT_EQ(doc["differences"].size(), 2u) << diff.out;
+    const Json& msg = doc["differences"][0];
+    EXPECT_EQ(msg["page"], "APRS-IS Beacons");
+    EXPECT_EQ(msg["label"], "Beacon 2 message");
+    EXPECT_EQ(msg["key"], "[Beacons] Beacon2_msg");
+    EXPECT_EQ(msg["a"], "");
+    EXPECT_EQ(msg["b"], "caf\xC3\xA9\tx");
+    const Json& password = doc["differences"][1];
+    EXPECT_TRUE(password["hidden"].get<bool>());
+    EXPECT_TRUE(password["a"].is_null());
+    EXPECT_TRUE(password["b"].is_null());
+    EXPECT_EQ(Json::parse(Cli({"diff", "--json", "--show-passwords", Path("in.cfg"), Path("b.cfg")}).out)
+                  ["differences"][1]["b"],
+              "secret");
+    EXPECT_TRUE(Json::parse(Cli({"diff", "--json", Path("in.cfg"), Path("in.cfg")}).out)["same"].get<bool>());
+
+    const CliRun list = Cli({"--emulator", Path("a.bin"), "--emulator", Path("b.bin"), "--emulator-fail",
+                             "no-access", "--json", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(Json::parse(list.out),
+              Json::parse(R"({"devices": [{"path": "emulated:nimbo", "serial": null, "access": true},
+                                          {"path": "emulated:nimbo-2", "serial": null, "access": false}]})"));
+
+    const CliRun version = OnDevice({"version", "--json"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(Json::parse(version.out), Json::parse(R"({"firmware_version": "1.09",
+                                                        "firmware_version_hundredths": 109})"));
+    EXPECT_EQ(version.err, "Nimbo found, vid: Vid_0483, pid: A049\n");
+
+    // Trouble leaves standard output empty.
+    const CliRun failed = OnDevice({"--emulator-fail", "version:1", "version", "--json"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+}
+
+}  // namespace
+}  // namespace nimbo::cli::test
