@@ -67,6 +67,9 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                 // A switch belongs to the emulated device named before it.
                 if (result.emulators.empty()) throw UsageError("--emulator-fail needs --emulator before it");
                 result.emulators.back().failures.push_back(*f);
+            } else if (auto serial = OptionValue(args, i, "--emulator-serial")) {
+                if (result.emulators.empty()) throw UsageError("--emulator-serial needs --emulator before it");
+                result.emulators.back().serial = *serial;
             } else if (auto d = OptionValue(args, i, "--device")) {
                 if (result.device) throw UsageError("--device given twice");
                 if (d->empty()) throw UsageError("--device needs a path");
@@ -142,8 +145,8 @@ void RefuseOverwritingInputs(const CliArguments& args) {
 }
 
 std::string_view UsageText() {
-    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]]... [--emulator-latency MS]\n"
-           "                 [--device PATH] COMMAND [ARGS]\n"
+    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+           "                 [--emulator-latency MS] [--device PATH] COMMAND [ARGS]\n"
            "       nimbo-cli --version\n"
            "\n"
            "Commands:\n"
@@ -172,6 +175,8 @@ std::string_view UsageText() {
            "                            of OP (read, write or firmware); corrupt:N stores\n"
            "                            page N of a write wrong; no-access refuses this user;\n"
            "                            version:1 fails the firmware version question\n"
+           "  --emulator-serial S       the serial number the emulated device named before\n"
+           "                            it reports (default none)\n"
            "  --device PATH             use the Nimbo at PATH, as list prints it; without it\n"
            "                            the first one that can be opened\n"
            "  --emulator-latency MS     make each report of the emulated devices take MS\n"

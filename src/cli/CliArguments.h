@@ -22,6 +22,7 @@ inline constexpr std::string_view kStandardOutput = "-";
 struct EmulatorArgument {
     std::string file;
     std::vector<std::string> failures;
+    std::string serial = {};  // --emulator-serial S
 };
 
 struct CliArguments {

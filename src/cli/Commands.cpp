@@ -120,8 +120,10 @@ bool List(const CliArguments& args, CommandContext& c) {
             refused.push_back(hid);
         }
         if (args.json) {
-            devices.push_back({{"path", JsonText(hid.path)},
-                               {"serial", hid.serialNumber.empty() ? Json() : JsonText(hid.serialNumber)},
+            // Paths and serial numbers come as UTF-8; what is no valid UTF-8 in them is
+            // replaced when the document is written.
+            devices.push_back({{"path", hid.path},
+                               {"serial", hid.serialNumber.empty() ? Json() : Json(hid.serialNumber)},
                                {"access", hid.mayOpen}});
         } else {
             c.console.Data(line);

@@ -39,7 +39,7 @@ int Main(const std::vector<std::string>& argv) {
     try {
         args = ParseArguments(argv);
         for (const EmulatorArgument& emulator : args.emulators) {
-            EmulatedNimbo& nimbo = emulators.emplace_back(EmulatedNimbo{emulator.file, {}});
+            EmulatedNimbo& nimbo = emulators.emplace_back(EmulatedNimbo{emulator.file, {}, emulator.serial});
             for (const std::string& fail : emulator.failures) nimbo.failures.push_back(ParseFailureSwitch(fail));
         }
         if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);

@@ -28,6 +28,7 @@ EmulatorBus::EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& 
     }
     for (const EmulatedNimbo& nimbo : nimbos) {
         devices_.push_back(std::make_unique<FileEmulator>(nimbo.file, clock, DevicePath(devices_.size())));
+        serials_.push_back(nimbo.serial);
         for (const FailureSwitch& fail : nimbo.failures) devices_.back()->Fail(fail);
     }
 }
@@ -41,8 +42,11 @@ std::string EmulatorBus::DevicePath(std::size_t index) {
 
 std::vector<HidInterface> EmulatorBus::Enumerate() {
     std::vector<HidInterface> all;
-    for (const auto& device : devices_) {
-        for (HidInterface& hid : device->Backend().Enumerate()) all.push_back(std::move(hid));
+    for (std::size_t n = 0; n < devices_.size(); ++n) {
+        for (HidInterface& hid : devices_[n]->Backend().Enumerate()) {
+            hid.serialNumber = serials_[n];
+            all.push_back(std::move(hid));
+        }
     }
     return all;
 }

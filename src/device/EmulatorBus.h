@@ -18,6 +18,7 @@ namespace nimbo {
 struct EmulatedNimbo {
     std::string file;
     std::vector<FailureSwitch> failures;  // the switches given after this file
+    std::string serial = {};              // the serial number it reports; empty: none
 };
 
 class EmulatorBus final : public HidBackend {
@@ -42,6 +43,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FileEmulator>> devices_;
+    std::vector<std::string> serials_;
 };
 
 }  // namespace nimbo

@@ -46,6 +46,10 @@ EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
                     throw UsageError("--unplug takes read:N, write:N or firmware:N");
                 }
                 options.unplugText = *unplug;
+            } else if (auto serial = OptionValue(args, i, "--serial")) {
+                // The kernel keeps 63 bytes of it.
+                if (serial->size() > 63) throw UsageError("--serial takes at most 63 bytes");
+                options.serial = *serial;
             } else if (auto node = OptionValue(args, i, "--uhid")) {
                 if (node->empty()) throw UsageError("--uhid needs a path");
                 options.uhidNode = *node;
@@ -79,6 +83,8 @@ std::string_view EmulatorUsageText() {
            "  --silent        take every request and never answer\n"
            "  --unplug OP:N   leave the bus when the request for page N of OP arrives,\n"
            "                  without answering it, and end\n"
+           "  --serial S      the serial number the device reports (at most 63 bytes;\n"
+           "                  default none)\n"
            "  --uhid PATH     the uhid device node (default /dev/uhid)\n"
            "  -h, --help      show this text\n"
            "\n"

@@ -19,6 +19,7 @@ struct EmulatorOptions {
     bool silent = false;                   // --silent: take every request, answer none
     std::optional<FailureSwitch> unplug;   // --unplug OP:N: leave the bus at that request
     std::string unplugText;                // OP:N as typed, for the closing line
+    std::string serial;                    // --serial S; empty: none
 };
 
 // A command line that does not fit the usage; what() says what is wrong.

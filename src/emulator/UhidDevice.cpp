@@ -50,6 +50,11 @@ void UhidDevice::Create(const UhidIdentity& identity) {
     auto& req = ev.u.create2;
     const std::size_t nameLength = std::min(identity.name.size(), sizeof req.name - 1);
     std::copy_n(identity.name.begin(), nameLength, req.name);
+    if (identity.serial.size() >= sizeof req.uniq) {
+        throw std::runtime_error("The serial number is longer than " + std::to_string(sizeof req.uniq - 1) +
+                                 " bytes.");
+    }
+    std::copy(identity.serial.begin(), identity.serial.end(), req.uniq);
     if (identity.reportDescriptor.size() > sizeof req.rd_data) {
         throw std::runtime_error("The report descriptor is too long for " + node_ + ".");
     }

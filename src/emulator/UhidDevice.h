@@ -13,6 +13,7 @@ struct UhidIdentity {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
     std::span<const std::uint8_t> reportDescriptor;
+    std::string serial;  // the kernel's "uniq", which host programs read as the serial number
 };
 
 // One event from the kernel that matters to the device.

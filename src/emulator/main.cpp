@@ -63,7 +63,7 @@ int Serve(const EmulatorOptions& options) {
     HostReports reports(memory.Device(), {options.silent, options.unplug});
     HostSession session(memory);
 
-    device.Create({kDeviceName, kNimboVendorId, kNimboProductId, kReportDescriptor});
+    device.Create({kDeviceName, kNimboVendorId, kNimboProductId, kReportDescriptor, options.serial});
     Say("a virtual Nimbo (USB 0483:A049) is on the HID bus; its memory is kept in " + memory.File().string() +
         " and " + memory.FirmwareFile().string() + ". Ctrl+C unplugs it.");
 

@@ -49,6 +49,12 @@ TEST_F(CliDevicesTest, ListShowsEveryEmulatedNimboInTheOrderGiven) {
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "emulated:nimbo\nemulated:nimbo-2\nemulated:nimbo-3\n");
     EXPECT_EQ(list.err, "");
+
+    // A serial number is shown where a device has one; nothing in it starts a line.
+    const CliRun serials = Cli({"--emulator", Path("a.bin"), "--emulator-serial", "NB-0042", "--emulator", Path("b.bin"),
+                                "--emulator", Path("c.bin"), "--emulator-serial", "X\nY", "list"});
+    EXPECT_EQ(serials.status, 0) << serials.err;
+    EXPECT_EQ(serials.out, "emulated:nimbo serial NB-0042\nemulated:nimbo-2\nemulated:nimbo-3 serial X?Y\n");
 }
 
 // --device reaches exactly the one named; a write there leaves the other as it was.

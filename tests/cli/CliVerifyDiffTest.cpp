@@ -222,12 +222,15 @@ TEST_F(CliVerifyDiffTest, JsonOutputIsOneDocument) {
               "secret");
     EXPECT_TRUE(Json::parse(Cli({"diff", "--json", Path("in.cfg"), Path("in.cfg")}).out)["same"].get<bool>());
 
-    const CliRun list = Cli({"--emulator", Path("a.bin"), "--emulator", Path("b.bin"), "--emulator-fail",
-                             "no-access", "--json", "list"});
+    // A serial number is UTF-8 already; a byte that is no UTF-8 is replaced, never thrown on.
+    const CliRun list = Cli({"--emulator", Path("a.bin"), "--emulator-serial", "N\xC3\xA9-1", "--emulator",
+                             Path("b.bin"), "--emulator-fail", "no-access", "--emulator", Path("c.bin"),
+                             "--emulator-serial", "bad\xFF", "--json", "list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(Json::parse(list.out),
-              Json::parse(R"({"devices": [{"path": "emulated:nimbo", "serial": null, "access": true},
-                                          {"path": "emulated:nimbo-2", "serial": null, "access": false}]})"));
+              Json::parse(R"({"devices": [{"path": "emulated:nimbo", "serial": "N\u00e9-1", "access": true},
+                                          {"path": "emulated:nimbo-2", "serial": null, "access": false},
+                                          {"path": "emulated:nimbo-3", "serial": "bad\ufffd", "access": true}]})"));
 
     const CliRun version = OnDevice({"version", "--json"});
     EXPECT_EQ(version.status, 0) << version.err;

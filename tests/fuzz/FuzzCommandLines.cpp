@@ -114,6 +114,7 @@ void CheckCli(const std::vector<std::string>& args) {
     for (const cli::EmulatorArgument& emulator : parsed.emulators) {
         plain.push_back("--emulator=" + emulator.file);
         for (const std::string& fail : emulator.failures) plain.push_back("--emulator-fail=" + fail);
+        plain.push_back("--emulator-serial=" + emulator.serial);
     }
     if (parsed.device) plain.push_back("--device=" + *parsed.device);
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
@@ -135,7 +136,7 @@ void CheckCli(const std::vector<std::string>& args) {
         FUZZ_CHECK(false, std::string("the plain form of a command line is refused: ") + e.what());
     }
     const auto sameEmulator = [](const cli::EmulatorArgument& a, const cli::EmulatorArgument& b) {
-        return a.file == b.file && a.failures == b.failures;
+        return a.file == b.file && a.failures == b.failures && a.serial == b.serial;
     };
     FUZZ_CHECK(again.command == parsed.command && again.emulators.size() == parsed.emulators.size() &&
                    std::equal(again.emulators.begin(), again.emulators.end(), parsed.emulators.begin(), sameEmulator) &&

@@ -13,8 +13,9 @@ EmulatorOptions Parse(std::vector<std::string> args) { return ParseEmulatorOptio
 TEST(EmulatorOptions, TakesTheFileAndEverySwitch) {
     const EmulatorOptions o =
         Parse({"--fail", "read:10", "--fail=firmware:1696", "--silent", "--unplug", "firmware:500", "--uhid",
-               "/tmp/uhid", "dev.bin"});
+               "/tmp/uhid", "--serial", "NB-0042", "dev.bin"});
     EXPECT_EQ(o.file, "dev.bin");
+    EXPECT_EQ(o.serial, "NB-0042");
     EXPECT_EQ(o.uhidNode, "/tmp/uhid");
     EXPECT_TRUE(o.silent);
     ASSERT_EQ(o.failures.size(), 2u);
@@ -35,6 +36,7 @@ TEST(EmulatorOptions, DefaultsToAPlainDeviceOnDevUhid) {
     EXPECT_FALSE(o.silent);
     EXPECT_TRUE(o.failures.empty());
     EXPECT_FALSE(o.unplug.has_value());
+    EXPECT_EQ(o.serial, "");
     EXPECT_TRUE(Parse({"dev.bin", "--help"}).help);
 }
 
@@ -49,6 +51,7 @@ TEST(EmulatorOptions, RefusesWhatDoesNotFit) {
         {"--unplug", "firmware:1", "--unplug", "firmware:2", "a.bin"},
         {"--uhid=", "a.bin"},
         {"--verbose", "a.bin"},
+        {"--serial", std::string(64, '1'), "a.bin"},  // the kernel keeps 63 bytes
     };
     for (const auto& args : bad) {
         std::string joined;
