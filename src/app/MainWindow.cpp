@@ -25,7 +25,7 @@
 #include "app/PageLayouts.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
-#include "device/FileEmulator.h"
+#include "device/EmulatorBus.h"
 #include "image/ConfigImage.h"
 #include "seams/SignalHold.h"
 #include "session/Configurator.h"
@@ -81,6 +81,8 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
       log_(*memo_, *progress_),
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("Form1"));
+    // The window's log stays as specified: no word about other Nimbos.
+    configurator_->ChooseDevice(device_.path, false);
 
     InstallAccessibleInterfaces();
 
@@ -233,8 +235,8 @@ void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
         RunClickHandler(*dialogs_, handler);
         // After a message about a setting the user is taken to it.
         if (std::optional<FieldId> failed = configurator_->TakeFailedField()) ShowField(*failed);
-        if (device_.emulator != nullptr) {
-            if (std::optional<std::string> failed = device_.emulator->TakeSaveError()) dialogs_->Error(*failed);
+        if (device_.emulators != nullptr) {
+            if (std::optional<std::string> failed = device_.emulators->TakeSaveError()) dialogs_->Error(*failed);
         }
         AnnounceHeldRequest();
     }

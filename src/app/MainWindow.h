@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/WidgetFieldSet.h"
 #include "app/WidgetOperationLog.h"
@@ -18,16 +20,19 @@ class QTabWidget;
 namespace nimbo {
 
 class Configurator;
-class FileEmulator;
+class EmulatorBus;
 class HidBackend;
 class TForm2;
 
 // The device the buttons talk to.
 struct WindowDevice {
     HidBackend& backend;
-    // The emulated device of "--emulator FILE", which keeps its memory in the file when an
-    // operation closes it; a save that failed there is shown after the click.
-    FileEmulator* emulator = nullptr;
+    // The emulated devices of "--emulator FILE", which keep their memories in their files
+    // when an operation closes them; a save that failed there is shown after the click.
+    EmulatorBus* emulators = nullptr;
+    // "--device PATH": the operations use exactly the interface at PATH; without it the
+    // first Nimbo this user may open. The core logs why a PATH cannot be used.
+    std::optional<std::string> path = std::nullopt;
 };
 
 class TForm1 final : public QWidget {

@@ -10,7 +10,7 @@
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
 #include "app/SplashScreen.h"
-#include "device/FileEmulator.h"
+#include "device/EmulatorBus.h"
 #include "device/HidapiBackend.h"
 
 namespace nimbo {
@@ -18,10 +18,11 @@ namespace nimbo {
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments) {
     const auto refuse = [](const std::string& what) { return "nimbo-configurator: " + what + "\n\n" + kUsage; };
     StartupOptions options;
+    bool latencyGiven = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const bool takesValue = argument == QLatin1String("--emulator") || argument == QLatin1String("--emulator-fail") ||
-                                argument == QLatin1String("--emulator-latency");
+                                argument == QLatin1String("--emulator-latency") || argument == QLatin1String("--device");
         if (!takesValue) {
             const std::string shown = ToPath(argument);
             return refuse((argument.startsWith(QLatin1Char('-')) ? "unknown option " : "unexpected argument ") + shown);
@@ -30,18 +31,25 @@ std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& ar
         const QString& value = arguments[++i];
         try {
             if (argument == QLatin1String("--emulator")) {
-                options.emulatorFile = ToPath(value);
+                if (value.isEmpty()) return refuse("--emulator needs a file");
+                options.emulators.push_back({ToPath(value), {}});
             } else if (argument == QLatin1String("--emulator-fail")) {
-                options.emulatorFail = ParseFailureSwitch(value.toStdString());
+                // A switch belongs to the emulated device named before it.
+                if (options.emulators.empty()) return refuse("--emulator-fail needs --emulator before it");
+                options.emulators.back().failures.push_back(ParseFailureSwitch(value.toStdString()));
+            } else if (argument == QLatin1String("--device")) {
+                if (options.devicePath) return refuse("--device given twice");
+                if (value.isEmpty()) return refuse("--device needs a path");
+                options.devicePath = ToPath(value);
             } else {
                 options.emulatorLatency = ParseEmulatorLatency(value.toStdString());
+                latencyGiven = true;
             }
         } catch (const std::invalid_argument& e) {
             return refuse(e.what());
         }
     }
-    if (options.emulatorFail && !options.emulatorFile) return refuse("--emulator-fail needs --emulator");
-    if (options.emulatorLatency.count() > 0 && !options.emulatorFile) return refuse("--emulator-latency needs --emulator");
+    if (latencyGiven && options.emulators.empty()) return refuse("--emulator-latency needs --emulator");
     return options;
 }
 
@@ -65,19 +73,18 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         splash->ShowAndPaint();
 
         const SystemClock clock;
-        std::unique_ptr<FileEmulator> emulator;
+        std::unique_ptr<EmulatorBus> emulators;
         std::unique_ptr<HidapiBackend> usb;
         HidBackend* backend = nullptr;
-        if (options.emulatorFile) {
-            emulator = std::make_unique<FileEmulator>(*options.emulatorFile, clock);
-            if (options.emulatorFail) emulator->Fail(*options.emulatorFail);
-            emulator->SetLatency(options.emulatorLatency);
-            backend = &emulator->Backend();
+        if (!options.emulators.empty()) {
+            emulators = std::make_unique<EmulatorBus>(options.emulators, clock);
+            for (std::size_t i = 0; i < emulators->Size(); ++i) emulators->Device(i).SetLatency(options.emulatorLatency);
+            backend = emulators.get();
         } else {
             usb = std::make_unique<HidapiBackend>();
             backend = usb.get();
         }
-        TForm1 form1(clock, {*backend, emulator.get()}, options.dialogs);
+        TForm1 form1(clock, {*backend, emulators.get(), options.devicePath}, options.dialogs);
 
         splash->Hold(options.splashWait);
         splash.reset();

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <QStringList>
 
+#include "device/EmulatorBus.h"
 #include "device/FailureSwitch.h"
 
 class QApplication;
@@ -18,11 +20,14 @@ class Dialogs;
 class TForm1;
 
 struct StartupOptions {
-    // "--emulator FILE": run against the emulated device whose memory is kept in FILE
-    // (the same file nimbo-cli --emulator FILE uses), instead of the USB devices.
-    std::optional<std::string> emulatorFile;
-    // "--emulator-fail OP:N": the emulated device fails page N of OP.
-    std::optional<FailureSwitch> emulatorFail;
+    // "--emulator FILE", once or more: run against emulated devices whose memories are kept
+    // in the files (the same files nimbo-cli --emulator FILE uses), instead of the USB
+    // devices, in the order given. Each carries the "--emulator-fail OP:N" switches given
+    // after it.
+    std::vector<EmulatedNimbo> emulators;
+    // "--device PATH": exactly the interface at PATH, as nimbo-cli list prints it; without
+    // it the first Nimbo this user may open.
+    std::optional<std::string> devicePath;
     // "--emulator-latency MS": each report of the emulated device takes MS milliseconds.
     std::chrono::milliseconds emulatorLatency{0};
     // How long the splash window stays before the main window shows.
@@ -41,14 +46,20 @@ std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& ar
 bool AsksForHelp(int argc, const char* const* argv);
 
 inline constexpr const char* kUsage =
-    "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N] [--emulator-latency MS]]\n"
+    "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N]...]...\n"
+    "                          [--emulator-latency MS] [--device PATH]\n"
     "\n"
-    "  --emulator FILE           use an emulated device kept in FILE instead of USB\n"
-    "  --emulator-fail OP:N      make the emulated device fail page N of OP\n"
-    "                            (read, write or firmware; version:1 fails the\n"
-    "                            firmware version question)\n"
-    "  --emulator-latency MS     make each report of the emulated device take MS\n"
+    "  --emulator FILE           use an emulated device kept in FILE instead of USB;\n"
+    "                            once per device: the first is at emulated:nimbo,\n"
+    "                            the next at emulated:nimbo-2 and so on\n"
+    "  --emulator-fail OP:N      make the emulated device named before it fail page N\n"
+    "                            of OP (read, write or firmware); corrupt:N stores\n"
+    "                            page N of a write wrong; no-access refuses this user;\n"
+    "                            version:1 fails the firmware version question\n"
+    "  --emulator-latency MS     make each report of the emulated devices take MS\n"
     "                            milliseconds (at most 1000)\n"
+    "  --device PATH             use the Nimbo at PATH, as nimbo-cli list prints it;\n"
+    "                            without it the first one that can be opened\n"
     "  -h, --help                show this text\n"
     "\n"
     "The window also takes the Qt toolkit's options, such as -platform NAME.\n";

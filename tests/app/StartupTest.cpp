@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "app/HelpWindow.h"
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
+#include "device/DeviceLink.h"
 
 namespace nimbo::test {
 namespace {
@@ -25,7 +27,7 @@ TEST(Startup, ShowsTheMainWindowAndEndsWithZeroWhenItCloses) {
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulatorFile = folder.filePath("device.bin").toStdString();
+    options.emulators = {{folder.filePath("device.bin").toStdString(), {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool ran = false;
@@ -51,7 +53,7 @@ TEST(Startup, TheEmulatorKeepsItsMemoryInItsFile) {
     const std::string file = folder.filePath("device.bin").toStdString();
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulatorFile = file;
+    options.emulators = {{file, {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     options.beforeEventLoop = [&](TForm1& form) {
@@ -74,7 +76,7 @@ TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulatorFile = folder.path().toStdString();
+    options.emulators = {{folder.path().toStdString(), {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool shown = false;
@@ -86,6 +88,84 @@ TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
     EXPECT_EQ(dialogs.shown[0].text,
               "Emulator file '" + folder.path().toStdString() + "' is not a regular file; it is left as it is.");
     for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_NE(top->objectName(), "SplashScreen");
+}
+
+QByteArray FileBytes(const std::string& file) {
+    QFile stored(QString::fromStdString(file));
+    return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
+
+QStringList WindowLog(TForm1& form) {
+    const QString text = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+// Several emulated Nimbos, in the order given; --device takes exactly the one at its path
+// and leaves the others as they were. Without --device the first one is used, and the
+// window's log says nothing about the others.
+TEST(Startup, SeveralEmulatedNimbosAndTheDeviceChosenByItsPath) {
+    QTemporaryDir folder;
+    const std::string files[] = {folder.filePath("one.bin").toStdString(), folder.filePath("two.bin").toStdString(),
+                                 folder.filePath("three.bin").toStdString()};
+    const auto writeCallsign = [&](std::optional<std::string> device, const char* callsign) {
+        ScriptedDialogs dialogs;
+        StartupOptions options;
+        for (const std::string& file : files) options.emulators.push_back({file, {}});
+        options.devicePath = std::move(device);
+        options.splashWait = std::chrono::milliseconds(0);
+        options.dialogs = &dialogs;
+        QStringList log;
+        options.beforeEventLoop = [&](TForm1& form) {
+            form.Fields().SetText(FieldId::Callsign, callsign);
+            form.Button5Click();
+            log = WindowLog(form);
+            QTimer::singleShot(0, &form, &QWidget::close);
+        };
+        EXPECT_EQ(RunConfigurator(App(), options), 0);
+        EXPECT_TRUE(dialogs.shown.empty());
+        return log;
+    };
+
+    const QString found = QString::fromLatin1(kNimboFoundLine.data(), static_cast<qsizetype>(kNimboFoundLine.size()));
+    QStringList log = writeCallsign(std::string("emulated:nimbo-2"), "SP2TWO");
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), found);
+    EXPECT_EQ(log.last(), "Eeprom write success");
+    EXPECT_EQ(FileBytes(files[1]).mid(14, 6), "SP2TWO");
+    for (const std::string& other : {files[0], files[2]}) {
+        EXPECT_EQ(FileBytes(other).size(), 2048) << other;
+        EXPECT_NE(FileBytes(other).mid(14, 6), "SP2TWO") << other;
+    }
+
+    log = writeCallsign(std::nullopt, "SP1ONE");
+    EXPECT_EQ(log.first(), found);
+    EXPECT_EQ(log.filter(QStringLiteral("Several")), QStringList());
+    EXPECT_EQ(FileBytes(files[0]).mid(14, 6), "SP1ONE");
+    EXPECT_EQ(FileBytes(files[1]).mid(14, 6), "SP2TWO");
+
+    // A path with no device behind it: the not-found line and why; nothing is written.
+    const QByteArray before[] = {FileBytes(files[0]), FileBytes(files[1]), FileBytes(files[2])};
+    log = writeCallsign(std::string("emulated:nimbo-4"), "SP4NON");
+    EXPECT_EQ(log, (QStringList{"Nimbo not found.", "There is no HID device at emulated:nimbo-4."}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FileBytes(files[i]), before[i]) << files[i];
+}
+
+// With --device, a HID device that is not a Nimbo is never opened: the window logs the
+// not-found line and why, for each operation that needs the device.
+TEST(Startup, ADeviceThatIsNoNimboIsRefusedUnopened) {
+    FixedClock clock{kStartTime, 1709802341};
+    ScriptedDialogs dialogs;
+    NimboDeviceLogic device;
+    EmulatedHidBackend backend{device};
+    backend.SetOtherDevicesBefore(2);
+    TForm1 form(clock, WindowDevice{backend, nullptr, std::string("emulated:other-1")}, &dialogs);
+    form.Button4Click();
+    form.Button5Click();
+    const QString why = QStringLiteral("emulated:other-1 is not a Nimbo (USB id 046e:c001); it was not opened.");
+    EXPECT_EQ(WindowLog(form), (QStringList{"Nimbo not found.", why, "Nimbo not found.", why}));
+    EXPECT_EQ(backend.Opens("emulated:other-1"), 0);
+    EXPECT_EQ(backend.Opens(EmulatedHidBackend::kDevicePath), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST(Startup, SplashWindowIsTheFramelessPictureOnTop) {
@@ -134,30 +214,47 @@ TEST(Startup, SplashIsPaintedBeforeTheWaitAndRepaintsDuringIt) {
 TEST(Startup, CommandLine) {
     auto parsed = ParseCommandLine({"nimbo-configurator"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    EXPECT_FALSE(std::get<StartupOptions>(parsed).emulatorFile);
+    EXPECT_TRUE(std::get<StartupOptions>(parsed).emulators.empty());
+    EXPECT_FALSE(std::get<StartupOptions>(parsed).devicePath);
     EXPECT_EQ(std::get<StartupOptions>(parsed).splashWait, std::chrono::milliseconds(3000));
 
-    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "/tmp/dev.bin"});
+    // Emulated devices in the order given, each with the switches given after it.
+    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "/tmp/dev.bin", "--emulator-fail", "write:64",
+                               "--emulator", "two.bin", "--emulator-fail", "read:1", "--emulator-fail", "no-access",
+                               "--emulator", "three.bin", "--emulator-latency", "1", "--device", "emulated:nimbo-2"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorFile, "/tmp/dev.bin");
+    const StartupOptions& options = std::get<StartupOptions>(parsed);
+    ASSERT_EQ(options.emulators.size(), 3u);
+    EXPECT_EQ(options.emulators[0].file, "/tmp/dev.bin");
+    ASSERT_EQ(options.emulators[0].failures.size(), 1u);
+    EXPECT_EQ(options.emulators[0].failures[0].pageIndex, 63);
+    EXPECT_EQ(options.emulators[1].file, "two.bin");
+    EXPECT_EQ(options.emulators[1].failures.size(), 2u);
+    EXPECT_EQ(options.emulators[2].file, "three.bin");
+    EXPECT_TRUE(options.emulators[2].failures.empty());
+    EXPECT_EQ(options.emulatorLatency, std::chrono::milliseconds(1));
+    EXPECT_EQ(options.devicePath, "emulated:nimbo-2");
 
-    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "dev.bin", "--emulator-fail", "write:64"});
+    // --device alone: the USB devices, exactly that one.
+    parsed = ParseCommandLine({"nimbo-configurator", "--device", "/dev/hidraw3"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    ASSERT_TRUE(std::get<StartupOptions>(parsed).emulatorFail);
-    EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorFail->pageIndex, 63);
-
-    parsed = ParseCommandLine({"nimbo-configurator", "--emulator", "dev.bin", "--emulator-latency", "1"});
-    ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    EXPECT_EQ(std::get<StartupOptions>(parsed).emulatorLatency, std::chrono::milliseconds(1));
+    EXPECT_TRUE(std::get<StartupOptions>(parsed).emulators.empty());
+    EXPECT_EQ(std::get<StartupOptions>(parsed).devicePath, "/dev/hidraw3");
 
     // What is wrong comes first, naming what was typed; the usage follows.
     const std::pair<QStringList, std::string> bad[] = {
         {{"x", "--emulator"}, "--emulator needs a value"},
+        {{"x", "--emulator", ""}, "--emulator needs a file"},
         {{"x", "--fast"}, "unknown option --fast"},
         {{"x", "file"}, "unexpected argument file"},
-        {{"x", "--emulator-fail", "read:1"}, "--emulator-fail needs --emulator"},
+        {{"x", "--emulator-fail", "read:1"}, "--emulator-fail needs --emulator before it"},
+        {{"x", "--emulator-fail", "read:1", "--emulator", "d"}, "--emulator-fail needs --emulator before it"},
         {{"x", "--emulator", "d", "--emulator-fail", "read:65"}, "Bad failure switch 'read:65'"},
         {{"x", "--emulator", "d", "--emulator-latency", "1001"}, "Bad emulator latency '1001'"},
+        {{"x", "--emulator-latency", "0"}, "--emulator-latency needs --emulator"},
+        {{"x", "--device"}, "--device needs a value"},
+        {{"x", "--device", ""}, "--device needs a path"},
+        {{"x", "--device", "a", "--device", "b"}, "--device given twice"},
     };
     for (const auto& [arguments, what] : bad) {
         const auto result = ParseCommandLine(arguments);
