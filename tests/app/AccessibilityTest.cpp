@@ -45,7 +45,13 @@ TEST_F(WindowTest, ChoiceListsGiveTheSettingAsNameAndTheItemAsValue) {
         QAccessibleInterface* iface = Accessible(form->Fields().Widget(def.id));
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->role(), QAccessible::ComboBox);
-        EXPECT_EQ(iface->text(QAccessible::Value), Latin1(Items(def.items)[static_cast<std::size_t>(def.startIndex)]));
+        const QString item = Latin1(Items(def.items)[static_cast<std::size_t>(def.startIndex)]);
+        EXPECT_EQ(iface->text(QAccessible::Value), item);
+        // The item is its text too: what a reader reads of a closed list.
+        QAccessibleTextInterface* text = iface->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), item);
+        EXPECT_EQ(text->characterCount(), item.size());
         // The drop-down list with every item is its child.
         ASSERT_EQ(iface->childCount(), 1);
         QAccessibleInterface* list = iface->child(0);
@@ -57,9 +63,14 @@ TEST_F(WindowTest, ChoiceListsGiveTheSettingAsNameAndTheItemAsValue) {
     form->Fields().SetItemIndex(Beacon3_dest, 1);
     EXPECT_EQ(beacon3->text(QAccessible::Name), "Beacon 3 destination");
     EXPECT_EQ(beacon3->text(QAccessible::Value), "APQK020");
+    EXPECT_EQ(beacon3->textInterface()->text(0, -1), "APQK020");
+    EXPECT_EQ(beacon3->textInterface()->text(2, 4), "QK");
+    EXPECT_EQ(beacon3->textInterface()->text(5, 99), "20");
     form->Fields().SetItemIndex(Beacon3_dest, -1);
     EXPECT_EQ(beacon3->text(QAccessible::Name), "Beacon 3 destination");
     EXPECT_EQ(beacon3->text(QAccessible::Value), "");
+    EXPECT_EQ(beacon3->textInterface()->characterCount(), 0);
+    EXPECT_EQ(beacon3->textInterface()->text(0, -1), "");
     EXPECT_TRUE(beacon3->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 

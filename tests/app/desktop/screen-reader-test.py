@@ -9,9 +9,12 @@ editable-text interface, buttons and page tabs pressed through their action, cho
 opened through their action and answered with keys, as a person with a screen reader would.
 The file dialogs are the window's own ones, answered the same way.
 
-Checks: Read config fills the fields from the device; a beacon rate of 2 gives the range
-message and puts the focus on that field, on its page; Save to file then Read from file brings
-back what was saved; Upload firmware shows its page lines and the progress bar its range.
+The window is given two emulated Nimbos and told with --device to use the second.
+
+Checks: Read config fills the fields from the chosen device, and a closed choice list reads
+its item; a beacon rate of 2 gives the range message and puts the focus on that field, on its
+page; Save to file then Read from file brings back what was saved; Upload firmware shows its
+page lines and the progress bar its range; the other Nimbo is left as it was.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb or the buses cannot start here).
 """
@@ -156,6 +159,14 @@ class Window:
         time.sleep(0.3)
         return name_of(current[0]) if current else None
 
+    def shown_item(self, name):
+        """The item a closed choice list shows, read as a screen reader reads it: the list is
+        found by its setting, and its text is the item."""
+        box = find(self.frame, name, "combo box")
+        if "Text" not in pyatspi.utils.listInterfaces(box):
+            raise Failed(f"the choice list {name!r} has no text")
+        return text_of(box)
+
     def log(self):
         return text_of(find(self.frame, "Log")).splitlines()
 
@@ -214,6 +225,11 @@ def read_config(window, device):
                                ("APRS-IS", "Aprsis1_servername", "Server 1")]:
         check(window.text(name) == device[section][key], f"Read config put {device[section][key]!r} into {name!r}")
     check(window.choice("Weather send method") == "\"Rapid fire\"", "Read config chose the device's send method")
+    # A closed list is read without opening it: named by its setting, its text the item.
+    for name, item in [("Weather send method", "\"Rapid fire\""), ("Beacon 2 destination", "APQK020"),
+                       ("Beacon 3 destination", "BEACON0")]:
+        shown = window.shown_item(name)
+        check(shown == item, f"the closed list {name!r} reads {item!r} ({shown!r})")
 
 
 def rate_out_of_range(window):
@@ -238,6 +254,7 @@ def save_and_read_back(window, folder):
     window.show_page("WeatherUnderground")
     window.choose("Weather send method", ["Home"])
     check(window.choice("Weather send method") == "Normal", "the send method is chosen with the keyboard")
+    check(window.shown_item("Weather send method") == "Normal", "the closed list reads the chosen item")
     window.press("Save to file")
     window.answer_file_dialog("Save As", saved, "Save")
     check(desktop.wait_for(lambda: os.path.exists(saved), 10, 0.1), "Save to file wrote the file")
@@ -295,7 +312,10 @@ def main():
         screen.adopt_environment()
         import pyatspi as atspi  # noqa: E402
         pyatspi = atspi
-        program = screen.start("configurator", [args.window, "--emulator", device_file])
+        # Two emulated Nimbos; the window is told to use the second, which holds the fixture.
+        other_file = os.path.join(folder, "other.bin")
+        program = screen.start("configurator", [args.window, "--emulator", other_file, "--emulator", device_file,
+                                                "--device", "emulated:nimbo-2"])
 
         def application():
             for app in children(pyatspi.Registry.getDesktop(0)):
@@ -310,10 +330,15 @@ def main():
         if app is None:
             raise Failed("the window never showed up on the accessibility bus")
         window = Window(screen, app)
+        with open(other_file, "rb") as f:
+            other_before = f.read()
         read_config(window, device)
         rate_out_of_range(window)
         save_and_read_back(window, folder)
         upload(window, folder)
+        with open(other_file, "rb") as f:
+            check(f.read() == other_before and not os.path.exists(other_file + ".fw"),
+                  "the other emulated Nimbo was left as it was")
         print("passed")
         return 0
     except Failed as e:
