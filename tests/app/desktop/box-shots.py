@@ -69,11 +69,12 @@ def shoot(screen, program, out, name, what, width, height):
     every = screen.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
                              "--classname", "."])
     for window in sorted(int(w) for w in every.split()):
+        info = dict(line.strip().partition(":")[::2] for line in screen.run_text(["xwininfo", "-id", str(window)]).splitlines())
         try:
-            x, y, w, h = screen.frame_geometry(window)
+            x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
         except (KeyError, ValueError):
             continue
-        dump = subprocess.run(["xwd", "-id", str(window), "-frame", "-silent"], env=screen.env,
+        dump = subprocess.run(["xwd", "-id", str(window), "-silent"], env=screen.env,
                               capture_output=True, timeout=20).stdout
         part = path + ".part.png"
         subprocess.run(["convert", "xwd:-", part], input=dump, check=True, timeout=30)
@@ -86,6 +87,12 @@ def shoot(screen, program, out, name, what, width, height):
 def main():
     binary, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
+    screens = sys.argv[3:] or USUAL
+    if len(screens) > 1:
+        # The accessibility client connects once per process: one process per screen.
+        codes = [subprocess.run([sys.executable, os.path.abspath(__file__), binary, out, one]).returncode
+                 for one in screens]
+        return max(codes)
     reader = load_reader()
     work = tempfile.mkdtemp(prefix="nimbo-box-shots-")
     config = os.path.join(HERE, "device.cfg")
@@ -101,7 +108,7 @@ def main():
         f.write(b"[Device]\0\n")
 
     inside = True
-    for name, width, height, env in (parse(s) for s in (sys.argv[3:] or USUAL)):
+    for name, width, height, env in (parse(s) for s in screens):
         print(f"{name}: screen {width}x{height} {env or ''}", flush=True)
         with desktop.Desktop(width, height, window_manager=True, accessibility=True) as screen:
             screen.adopt_environment()
@@ -158,7 +165,10 @@ def main():
 
             window.show_page("Device settings")
             dns = window.field("DNS octet 1")
-            x, y, w, h = dns.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            # The accessibility bus gives the toolkit's scaled coordinates; the pointer moves
+            # in screen pixels.
+            scale = float(env.get("QT_SCALE_FACTOR", "1"))
+            x, y, w, h = (round(v * scale) for v in dns.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
             screen.run_text(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)])
             time.sleep(0.3)
             screen.run_text(["xdotool", "mousemove_relative", "1", "0"])
