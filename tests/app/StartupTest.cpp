@@ -17,6 +17,7 @@
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "device/DeviceLink.h"
+#include "device/HidNodeAccess.h"
 
 namespace nimbo::test {
 namespace {
@@ -148,6 +149,42 @@ TEST(Startup, SeveralEmulatedNimbosAndTheDeviceChosenByItsPath) {
     log = writeCallsign(std::string("emulated:nimbo-4"), "SP4NON");
     EXPECT_EQ(log, (QStringList{"Nimbo not found.", "There is no HID device at emulated:nimbo-4."}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(FileBytes(files[i]), before[i]) << files[i];
+}
+
+// A Nimbo this user may not open: the window logs the not-found line, then which one and
+// how to fix it; with another Nimbo that may be opened, that one is used.
+TEST(Startup, ANimboThisUserMayNotOpenIsExplainedInTheLog) {
+    QTemporaryDir folder;
+    const QString locked = folder.filePath("locked.bin");
+    const QString open = folder.filePath("open.bin");
+    const auto readConfig = [](const QStringList& arguments) {
+        auto parsed = ParseCommandLine(arguments);
+        EXPECT_TRUE(std::holds_alternative<StartupOptions>(parsed));
+        StartupOptions options = std::get<StartupOptions>(parsed);
+        ScriptedDialogs dialogs;
+        options.splashWait = std::chrono::milliseconds(0);
+        options.dialogs = &dialogs;
+        QStringList log;
+        options.beforeEventLoop = [&](TForm1& form) {
+            form.Button4Click();
+            log = WindowLog(form);
+            QTimer::singleShot(0, &form, &QWidget::close);
+        };
+        EXPECT_EQ(RunConfigurator(App(), options), 0);
+        return log;
+    };
+    const QString why = QStringLiteral("This user may not open the Nimbo at emulated:nimbo: ") +
+                        QString::fromLatin1(NoAccessRemedy().data(), static_cast<qsizetype>(NoAccessRemedy().size())) +
+                        QLatin1Char('.');
+    EXPECT_EQ(readConfig({"x", "--emulator", locked, "--emulator-fail", "no-access"}),
+              (QStringList{"Nimbo not found.", why}));
+    EXPECT_EQ(readConfig({"x", "--emulator", locked, "--emulator-fail", "no-access", "--device", "emulated:nimbo"}),
+              (QStringList{"Nimbo not found.", why}));
+    const QStringList second =
+        readConfig({"x", "--emulator", locked, "--emulator-fail", "no-access", "--emulator", open});
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(second.first().toStdString(), kNimboFoundLine);
+    EXPECT_EQ(second.filter(QStringLiteral("may not open")), QStringList());
 }
 
 // With --device, a HID device that is not a Nimbo is never opened: the window logs the
