@@ -7,7 +7,7 @@ and openbox on screens of several sizes and scalings.
 Without screens: 100%, 150% and 200% (scale factor) on 1280x1024 and 100% on 1024x600.
 For each: the window, the firmware-version box after Read config, the range message of the
 longest setting name, the import warning of a file of another version (several lines), the
-error box of a file that cannot be written (a long path), and the DNS hint. Each box's
+save dialog, the error box of a file that cannot be written (a long path), and the DNS hint. Each box's
 frame is printed with whether it lies on the screen; exits 1 when one does not.
 
 The boxes are reached over the accessibility bus, as in screen-reader-test.py.
@@ -153,6 +153,8 @@ def main():
             window.answer_alert()
 
             window.press("Save to file")
+            desktop.wait_for(lambda: [c for c in reader.children(app) if reader.name_of(c) == "Save As"], 20, 0.2)
+            inside &= shoot(screen, program, out, name, "file-dialog", width, height)
             window.answer_file_dialog("Save As", broken, "Save")
             # The dialog asks before it replaces a file.
             confirm = desktop.wait_for(
