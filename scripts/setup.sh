@@ -30,6 +30,9 @@ test_packages+=(
   python3-pyatspi
   gir1.2-atspi-2.0
 )
+# The manual pages are linted with groff and mandoc, the desktop entry and its metainfo
+# validated with the desktop's tools, the completion of nimbo-cli tried in bash.
+test_packages+=(groff-base mandoc appstream desktop-file-utils bash-completion)
 sanitize_packages=(
   clang-14
   libclang-rt-14-dev

@@ -66,7 +66,7 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
     Dialogs& boxes = options.dialogs != nullptr ? *options.dialogs : standalone;
     try {
         QApplication::setApplicationName(FromLatin1(kApplicationTitle));
-        QGuiApplication::setDesktopFileName(QStringLiteral("nimbo-configurator"));
+        QGuiApplication::setDesktopFileName(QStringLiteral(NIMBO_APP_ID));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimbo/nimbo-configurator.png")));
 
         auto splash = std::make_unique<TSplashScreen>();
