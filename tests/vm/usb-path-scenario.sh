@@ -1,7 +1,9 @@
 # Guest scenario: nimbo-emulator puts the virtual device on uhid, and the real nimbo-cli
 # (hidapi on hidraw, no --emulator) lists it, asks its version, writes and reads a
 # configuration, uploads the largest firmware, and meets a failing page, a silent device
-# and a device unplugged in the middle of an upload. Exit 0 when every check passed.
+# and a device unplugged in the middle of an upload; then two Nimbos on the bus, chosen
+# with --device, and device nodes that an ordinary user may not open. Exit 0 when every
+# check passed.
 set -u
 dev=/tmp/device.bin
 cfg=/nimbo/files/roundtrip.cfg
@@ -137,6 +139,96 @@ check "it ends with the page error line" sh -c 'grep "Page" /tmp/unplug.err | ta
 check "the device went away by itself" wait_for ! -e /dev/hidraw0
 check "the emulator says where it left" grep -q 'left the bus at the request for firmware:800,' /tmp/emulator.log
 wait "$emu" 2>/dev/null
+
+# --- Two Nimbos on the bus -------------------------------------------------------------
+# Each emulator puts one Nimbo on the bus with a memory of its own; the kernel numbers the
+# hidraw nodes in the order the devices came.
+emulator_a=/tmp/nimbo-a.bin
+emulator_b=/tmp/nimbo-b.bin
+env nimbo-emulator "$emulator_a" 2>>/tmp/emulator.log &
+emu_a=$!
+wait_for -c /dev/hidraw0 || { echo "no /dev/hidraw0 for the first of two Nimbos"; cat /tmp/emulator.log; exit 1; }
+env nimbo-emulator "$emulator_b" 2>>/tmp/emulator.log &
+emu_b=$!
+wait_for -c /dev/hidraw1 || { echo "no /dev/hidraw1 for the second of two Nimbos"; cat /tmp/emulator.log; exit 1; }
+cp "$emulator_a" /tmp/nimbo-a.before
+cp "$emulator_b" /tmp/nimbo-b.before
+
+cli two list
+check "list exits 0 with two Nimbos" [ $rc -eq 0 ]
+check "list shows both Nimbos, one a line" [ "$(sort /tmp/two.out | tr '\n' ' ')" = "/dev/hidraw0 /dev/hidraw1 " ]
+[ $rc -eq 0 ] || { show two.out; show two.err; }
+
+cli several version
+check "version without --device exits 0" [ $rc -eq 0 ]
+check "without --device it says which Nimbo it used and names the other" \
+  grep -qE '^Several Nimbos are connected; using /dev/hidraw[01] \(the others: /dev/hidraw[01]\)\.' /tmp/several.err
+
+cli writeb --device /dev/hidraw1 write "$cfg"
+check "a write to the second Nimbo (--device) exits 0" [ $rc -eq 0 ]
+check "it says nothing of several Nimbos" sh -c "! grep -q 'Several Nimbos' /tmp/writeb.err"
+[ $rc -eq 0 ] || show writeb.err
+cli readb --device /dev/hidraw1 read -o /tmp/b.cfg
+check "the second Nimbo gives back what was written" cmp "$cfg" /tmp/b.cfg
+cli reada --device /dev/hidraw0 read -o /tmp/a.cfg
+check "a read of the first Nimbo (--device) exits 0" [ $rc -eq 0 ]
+check "the first Nimbo does not hold what went to the second" sh -c "! cmp -s '$cfg' /tmp/a.cfg"
+# The emulators save their memory once the host lets go; give them the time to.
+i=0
+while cmp -s "$emulator_b" /tmp/nimbo-b.before && [ $i -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
+check "the second Nimbo's memory changed" sh -c "! cmp -s '$emulator_b' /tmp/nimbo-b.before"
+check "the first Nimbo's memory is as it was, byte for byte" cmp "$emulator_a" /tmp/nimbo-a.before
+
+# --- Nodes this user may not open ------------------------------------------------------
+# The guest runs as root, whom no mode keeps out: these run as an ordinary user, through
+# util-linux's setpriv (busybox's own, which its shell would run for a bare "setpriv",
+# cannot change the user).
+setpriv=/nimbo/bin/setpriv
+as_user() { "$setpriv" --reuid=1000 --regid=1000 --clear-groups -- "$@"; }
+user_cli() {
+  name=$1; shift
+  timeout 60 "$setpriv" --reuid=1000 --regid=1000 --clear-groups -- nimbo-cli "$@" >/tmp/$name.out 2>/tmp/$name.err
+  rc=$?
+  echo "nimbo-cli $* (as uid 1000): exit $rc"
+}
+remedy='install the udev rule \(cmake --install does\), then unplug the Nimbo and plug it in again'
+if [ -x "$setpriv" ] && [ "$(as_user id -u)" = 1000 ]; then
+  chmod 666 /dev/hidraw0
+  chmod 600 /dev/hidraw1
+  user_cli locked1 list
+  check "list exits 0 while one Nimbo can be opened" [ $rc -eq 0 ]
+  check "list shows the open Nimbo as it is" has "/dev/hidraw0" locked1.out
+  check "list says no access for the locked one" has "/dev/hidraw1 no access" locked1.out
+  [ $rc -eq 0 ] || { show locked1.out; show locked1.err; }
+
+  user_cli lockedread --device /dev/hidraw1 read -o /tmp/locked.cfg
+  check "read of the locked Nimbo (--device) exits 1" [ $rc -eq 1 ]
+  check "it says Nimbo not found" has "Nimbo not found." lockedread.err
+  check "it names the node and the remedy" grep -qE "^This user may not open the Nimbo at /dev/hidraw1: $remedy" \
+    /tmp/lockedread.err
+  check "it leaves no output file" [ ! -e /tmp/locked.cfg ]
+  [ $rc -eq 1 ] || show lockedread.err
+
+  user_cli readopen read -o /tmp/open.cfg
+  check "read without --device takes the Nimbo this user may open" [ $rc -eq 0 ]
+  check "and reads it whole" cmp /tmp/a.cfg /tmp/open.cfg
+  [ $rc -eq 0 ] || show readopen.err
+
+  chmod 600 /dev/hidraw0
+  user_cli locked2 list
+  check "list exits 1 when no Nimbo can be opened" [ $rc -eq 1 ]
+  check "list still shows both, as no access" \
+    [ "$(sort /tmp/locked2.out | tr '\n' ' ')" = "/dev/hidraw0 no access /dev/hidraw1 no access " ]
+  user_cli lockedall read -o /tmp/locked.cfg
+  check "read with every Nimbo locked exits 1" [ $rc -eq 1 ]
+  check "it names both nodes and the remedy" \
+    grep -qE "^This user may not open the Nimbos at /dev/hidraw[01], /dev/hidraw[01]: $remedy" /tmp/lockedall.err
+  [ $rc -eq 1 ] || show lockedall.err
+else
+  check "setpriv runs programs as an ordinary user in the guest" false
+fi
+kill "$emu_a" "$emu_b" 2>/dev/null
+wait "$emu_a" "$emu_b" 2>/dev/null
 
 echo "--- nimbo-emulator said:"
 cat /tmp/emulator.log
