@@ -72,7 +72,7 @@ expect() {
 lines() { printf '%s\n' "$@" | sort; }
 
 p=$program
-expect "the commands" "$(lines firmware list pack read unpack version write)" "$p" ""
+expect "the commands" "$(lines diff firmware list pack read unpack version write)" "$p" ""
 expect "commands by prefix" "$(lines read)" "$p" re
 expect "options before a command" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --help --version)" "$p" -
@@ -101,9 +101,15 @@ expect "nothing after the file of write" "" "$p" write one.cfg ""
 expect "nothing after a command without a file" "" "$p" version ""
 expect "the file of -o, or standard output" \
   "$(lines - a.bin b.bin folder image.bin "my nimbo.bin" one.cfg two.cfg)" "$p" read -o ""
-expect "the options of write" "$(lines -- --device --emulator --emulator-fail --emulator-latency --force)" \
+expect "the options of write" "$(lines -- --device --emulator --emulator-fail --emulator-latency --force --verify)" \
   "$p" write one.cfg -
 expect "the options of read" "$(lines -- --device --emulator --emulator-fail --emulator-latency -o)" "$p" read -
+expect "the options of diff" \
+  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --json --show-passwords)" "$p" diff -
+expect "the options of list" "$(lines -- --device --emulator --emulator-fail --emulator-latency --json)" "$p" list -
+expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
+expect "diff takes files" "$(lines one.cfg)" "$p" diff device o
+expect "nothing after the two of diff" "" "$p" diff device one.cfg ""
 expect "after -- only files" "" "$p" write -- -
 touch -- -x.cfg
 expect "after -- a file that starts with -" "$(lines -x.cfg)" "$p" write -- -
@@ -111,7 +117,7 @@ rm -- -x.cfg
 
 # Every command and option of the usage text is offered somewhere.
 help=$("$p" --help)
-commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | awk 'NF > 1 && $1 != "Commands:" {print $1}')
+commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | awk '/^  [[:lower:]]/ {print $1}')
 offered_anywhere=$( {
   offered "$p" ""
   offered "$p" -

@@ -1,9 +1,9 @@
 # Guest scenario: nimbo-emulator puts the virtual device on uhid, and the real nimbo-cli
 # (hidapi on hidraw, no --emulator) lists it, asks its version, writes and reads a
 # configuration, uploads the largest firmware, and meets a failing page, a silent device
-# and a device unplugged in the middle of an upload; then two Nimbos on the bus, chosen
-# with --device, and device nodes that an ordinary user may not open. Exit 0 when every
-# check passed.
+# and a device unplugged in the middle of an upload; then a write verified against a
+# device that stores a page wrong, two Nimbos on the bus, chosen with --device, and device
+# nodes that an ordinary user may not open. Exit 0 when every check passed.
 set -u
 dev=/tmp/device.bin
 cfg=/nimbo/files/roundtrip.cfg
@@ -140,6 +140,17 @@ check "the device went away by itself" wait_for ! -e /dev/hidraw0
 check "the emulator says where it left" grep -q 'left the bus at the request for firmware:800,' /tmp/emulator.log
 wait "$emu" 2>/dev/null
 
+# --- A device that stores page 7 of a write wrong, as a failing EEPROM would -------------
+start_emulator --fail corrupt:7 || exit 1
+cli corrupt write --verify "$cfg"
+check "write --verify of a device that stores a page wrong exits 1" [ $rc -eq 1 ]
+check "it logs the whole write" has "Eeprom write success" corrupt.err
+check "it reads the image back whole" has "Page read: 64/64" corrupt.err
+check "it names page 7 and the settings stored in it" \
+  grep -q '^Verify error: page 7/64 reads back otherwise than it was written; it holds .*\[' /tmp/corrupt.err
+[ $rc -eq 1 ] || show corrupt.err
+stop_emulator
+
 # --- Two Nimbos on the bus -------------------------------------------------------------
 # Each emulator puts one Nimbo on the bus with a memory of its own; the kernel numbers the
 # hidraw nodes in the order the devices came.
@@ -164,8 +175,10 @@ check "version without --device exits 0" [ $rc -eq 0 ]
 check "without --device it says which Nimbo it used and names the other" \
   grep -qE '^Several Nimbos are connected; using /dev/hidraw[01] \(the others: /dev/hidraw[01]\)\.' /tmp/several.err
 
-cli writeb --device /dev/hidraw1 write "$cfg"
-check "a write to the second Nimbo (--device) exits 0" [ $rc -eq 0 ]
+cli writeb --device /dev/hidraw1 write --verify "$cfg"
+check "a verified write to the second Nimbo (--device) exits 0" [ $rc -eq 0 ]
+check "the read-back found the configuration as written" \
+  has "Verify success: the device holds the configuration as written" writeb.err
 check "it says nothing of several Nimbos" sh -c "! grep -q 'Several Nimbos' /tmp/writeb.err"
 [ $rc -eq 0 ] || show writeb.err
 cli readb --device /dev/hidraw1 read -o /tmp/b.cfg
