@@ -75,10 +75,12 @@ p=$program
 expect "the commands" "$(lines diff firmware list pack read unpack version write)" "$p" ""
 expect "commands by prefix" "$(lines read)" "$p" re
 expect "options before a command" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --help --version)" "$p" -
-expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency)" "$p" --emu
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --help --version)" "$p" -
+expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency --emulator-serial)" "$p" --emu
 expect "--device from list, with the --emulator files on the line" \
   "$(lines emulated:nimbo emulated:nimbo-2)" "$p" --emulator a.bin --emulator=b.bin --device ""
+expect "--device takes the first word of a line that has more" "$(lines emulated:nimbo emulated:nimbo-2)" \
+  "$p" --emulator a.bin --emulator-serial X1 --emulator b.bin --emulator-fail no-access --device ""
 expect "--device after the command" \
   "$(lines emulated:nimbo emulated:nimbo-2)" "$p" --emulator a.bin --emulator b.bin version --device ""
 expect "--device=PATH" "$(lines emulated:nimbo emulated:nimbo-2)" "$p" --emulator a.bin --emulator b.bin --device=""
@@ -101,12 +103,15 @@ expect "nothing after the file of write" "" "$p" write one.cfg ""
 expect "nothing after a command without a file" "" "$p" version ""
 expect "the file of -o, or standard output" \
   "$(lines - a.bin b.bin folder image.bin "my nimbo.bin" one.cfg two.cfg)" "$p" read -o ""
-expect "the options of write" "$(lines -- --device --emulator --emulator-fail --emulator-latency --force --verify)" \
+expect "the options of write" \
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --force --verify)" \
   "$p" write one.cfg -
-expect "the options of read" "$(lines -- --device --emulator --emulator-fail --emulator-latency -o)" "$p" read -
+expect "the options of read" \
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial -o)" "$p" read -
 expect "the options of diff" \
-  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --json --show-passwords)" "$p" diff -
-expect "the options of list" "$(lines -- --device --emulator --emulator-fail --emulator-latency --json)" "$p" list -
+  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --emulator-serial --json --show-passwords)" "$p" diff -
+expect "the options of list" \
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --json)" "$p" list -
 expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
 expect "diff takes files" "$(lines one.cfg)" "$p" diff device o
 expect "nothing after the two of diff" "" "$p" diff device one.cfg ""

@@ -156,10 +156,10 @@ stop_emulator
 # hidraw nodes in the order the devices came.
 emulator_a=/tmp/nimbo-a.bin
 emulator_b=/tmp/nimbo-b.bin
-env nimbo-emulator "$emulator_a" 2>>/tmp/emulator.log &
+env nimbo-emulator --serial NIMBO-A "$emulator_a" 2>>/tmp/emulator.log &
 emu_a=$!
 wait_for -c /dev/hidraw0 || { echo "no /dev/hidraw0 for the first of two Nimbos"; cat /tmp/emulator.log; exit 1; }
-env nimbo-emulator "$emulator_b" 2>>/tmp/emulator.log &
+env nimbo-emulator --serial NIMBO-B "$emulator_b" 2>>/tmp/emulator.log &
 emu_b=$!
 wait_for -c /dev/hidraw1 || { echo "no /dev/hidraw1 for the second of two Nimbos"; cat /tmp/emulator.log; exit 1; }
 cp "$emulator_a" /tmp/nimbo-a.before
@@ -167,7 +167,8 @@ cp "$emulator_b" /tmp/nimbo-b.before
 
 cli two list
 check "list exits 0 with two Nimbos" [ $rc -eq 0 ]
-check "list shows both Nimbos, one a line" [ "$(sort /tmp/two.out | tr '\n' ' ')" = "/dev/hidraw0 /dev/hidraw1 " ]
+check "list shows both Nimbos with their serial numbers, one a line" \
+  [ "$(sort /tmp/two.out | tr '\n' ' ')" = "/dev/hidraw0 serial NIMBO-A /dev/hidraw1 serial NIMBO-B " ]
 [ $rc -eq 0 ] || { show two.out; show two.err; }
 
 cli several version
@@ -210,8 +211,8 @@ if [ -x "$setpriv" ] && [ "$(as_user id -u)" = 1000 ]; then
   chmod 600 /dev/hidraw1
   user_cli locked1 list
   check "list exits 0 while one Nimbo can be opened" [ $rc -eq 0 ]
-  check "list shows the open Nimbo as it is" has "/dev/hidraw0" locked1.out
-  check "list says no access for the locked one" has "/dev/hidraw1 no access" locked1.out
+  check "list shows the open Nimbo as it is" has "/dev/hidraw0 serial NIMBO-A" locked1.out
+  check "list says no access for the locked one" has "/dev/hidraw1 serial NIMBO-B no access" locked1.out
   [ $rc -eq 0 ] || { show locked1.out; show locked1.err; }
 
   user_cli lockedread --device /dev/hidraw1 read -o /tmp/locked.cfg
@@ -231,7 +232,7 @@ if [ -x "$setpriv" ] && [ "$(as_user id -u)" = 1000 ]; then
   user_cli locked2 list
   check "list exits 1 when no Nimbo can be opened" [ $rc -eq 1 ]
   check "list still shows both, as no access" \
-    [ "$(sort /tmp/locked2.out | tr '\n' ' ')" = "/dev/hidraw0 no access /dev/hidraw1 no access " ]
+    [ "$(sort /tmp/locked2.out | tr '\n' ' ')" = "/dev/hidraw0 serial NIMBO-A no access /dev/hidraw1 serial NIMBO-B no access " ]
   user_cli lockedall read -o /tmp/locked.cfg
   check "read with every Nimbo locked exits 1" [ $rc -eq 1 ]
   check "it names both nodes and the remedy" \
