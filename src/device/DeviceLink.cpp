@@ -57,6 +57,7 @@ bool IsNimbo(const HidInterface& hid) {
 
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     CloseDevice(link);
+    link.foundPath.clear();
     const std::vector<HidInterface> all = backend.Enumerate();
     const Choice choice = Choose(all, link.devicePath);
     if (!choice.chosen) {
@@ -65,6 +66,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
         return false;
     }
     const std::string& path = choice.chosen->path;
+    link.foundPath = path;
     link.writeHandle = backend.Open(path, HidAccess::Write);
     if (link.writeHandle) link.readHandle = backend.Open(path, HidAccess::Read);
     log.AddLogLine(kNimboFoundLine);

@@ -35,6 +35,8 @@ struct DeviceLink {
     // Without a devicePath and with several Nimbos connected, the next search that finds
     // one logs which it took and which others are there (once).
     bool announceChoice = false;
+    // The interface the last search took; empty when it took none.
+    std::string foundPath;
 };
 
 // The device's interface, by vendor and product ID.

@@ -82,8 +82,13 @@ VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {
     ConfigImage readBack;
     bool read = false;
     {
-        DeviceLinkCloser closer(state_->link);
-        if (FindDevice(state_->link, state_->backend, log)) read = ReadConfigPages(readBack, state_->link, log, stop);
+        // The Nimbo that was written, and no other that the search would take now.
+        DeviceLink& link = state_->link;
+        const std::optional<std::string> chosen = link.devicePath;
+        if (!link.foundPath.empty()) link.devicePath = link.foundPath;
+        DeviceLinkCloser closer(link);
+        if (FindDevice(link, state_->backend, log)) read = ReadConfigPages(readBack, link, log, stop);
+        link.devicePath = chosen;
     }
     if (!read) {
         const bool stopped = stop && stop();

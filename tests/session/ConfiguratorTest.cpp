@@ -6,6 +6,7 @@
 #include "device/NimboDeviceLogic.h"
 #include "image/ConfigImage.h"
 #include "seams/ConversionError.h"
+#include "session/ConfigComparison.h"
 #include "session/Configurator.h"
 #include "support/ScriptedDialogs.h"
 
@@ -43,6 +44,74 @@ TEST(Configurator, WriteThenReadBringsTheSettingsBackIntoAnotherWindow) {
     ASSERT_FALSE(b.dialogs.shown.empty());
     EXPECT_EQ(b.dialogs.shown.back().text, "Firmware version: 1.09");
     EXPECT_EQ(b.backend.OpenHandles(), 0);
+}
+
+// What the device keeps after the write is compared byte for byte; the first page that
+// reads back otherwise is named with what it holds.
+TEST(Configurator, VerifyComparesTheWholeImageAndNamesTheFirstDifferingPage) {
+    Window w;
+    ASSERT_TRUE(w.configurator.WriteConfig());
+    EXPECT_EQ(w.configurator.VerifyWrite().outcome, VerifyOutcome::Same);
+    EXPECT_EQ(w.log.lines.back(), kVerifySuccessLine);
+
+    w.device.ConfigMemory()[40 * 32 + 5] ^= 0x01;
+    w.device.ConfigMemory()[50 * 32] ^= 0x01;
+    const VerifyResult result = w.configurator.VerifyWrite();
+    EXPECT_EQ(result.outcome, VerifyOutcome::Differs);
+    EXPECT_EQ(result.page, 40u);
+    EXPECT_EQ(w.log.lines.back(), "Verify error: page 41/64 reads back otherwise than it was written; it holds " +
+                                      PageContents(40));
+    EXPECT_EQ(w.backend.OpenHandles(), 0);
+
+    // Asked to stop, it reads no further page.
+    int asked = 0;
+    const std::size_t before = w.log.lines.size();
+    EXPECT_EQ(w.configurator.VerifyWrite([&] { return ++asked > 3; }).outcome, VerifyOutcome::Stopped);
+    EXPECT_EQ(w.log.lines.back(), kVerifyStoppedLine);
+    EXPECT_EQ(w.log.lines[w.log.lines.size() - 2], "Page read: 3/64");
+    EXPECT_LT(w.log.lines.size() - before, 8u);
+}
+
+// Two Nimbos whose order on the bus changes between two searches, as after a re-plug.
+class SwappingBus final : public HidBackend {
+public:
+    SwappingBus(EmulatedHidBackend& a, EmulatedHidBackend& b) : a_(a), b_(b) {}
+    std::vector<HidInterface> Enumerate() override {
+        std::vector<HidInterface> all = a_.Enumerate();
+        for (HidInterface& hid : b_.Enumerate()) all.push_back(hid);
+        if (swapped) std::swap(all.front(), all.back());
+        return all;
+    }
+    std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override {
+        return path == a_.Path() ? a_.Open(path, access) : b_.Open(path, access);
+    }
+    bool swapped = false;
+
+private:
+    EmulatedHidBackend& a_;
+    EmulatedHidBackend& b_;
+};
+
+TEST(Configurator, VerifyReadsTheNimboThatWasWrittenWhateverTheSearchWouldTakeNow) {
+    NimboDeviceLogic first;
+    NimboDeviceLogic second;
+    EmulatedHidBackend firstBackend{first};
+    EmulatedHidBackend secondBackend{second, EmulatedHidBackend::kSecondDevicePath};
+    SwappingBus bus{firstBackend, secondBackend};
+    MemoryFieldSet fields{kClock};
+    fields.SetText(FieldId::Callsign, "SP9ABC");
+    MemoryOperationLog log;
+    test::ScriptedDialogs dialogs;
+    Configurator configurator{fields, log, dialogs, bus, kClock};
+    ASSERT_TRUE(configurator.WriteConfig());
+    bus.swapped = true;
+    EXPECT_EQ(configurator.VerifyWrite().outcome, VerifyOutcome::Same);
+    // The choice itself is left as it was: the next operation searches as before and
+    // reads the other Nimbo, which holds no configuration of this version.
+    EXPECT_FALSE(configurator.ReadConfig().unpacked);
+    EXPECT_NE(configurator.ReadImage(), configurator.WriteImage());
+    EXPECT_EQ(std::vector<std::uint8_t>(second.ConfigMemory().begin(), second.ConfigMemory().end()),
+              std::vector<std::uint8_t>(configurator.ReadImage().Bytes().begin(), configurator.ReadImage().Bytes().end()));
 }
 
 TEST(Configurator, ConversionErrorEscapesToTheClickHandlerAndTouchesNoDevice) {
