@@ -20,15 +20,21 @@ std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& ar
     StartupOptions options;
     bool latencyGiven = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
+        // "--name VALUE" or, as nimbo-cli takes it too, "--name=VALUE".
+        QString argument = arguments[i];
+        std::optional<QString> joined;
+        if (const qsizetype equals = argument.indexOf(QLatin1Char('=')); argument.startsWith(QLatin1String("--")) && equals > 2) {
+            joined = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
         const bool takesValue = argument == QLatin1String("--emulator") || argument == QLatin1String("--emulator-fail") ||
                                 argument == QLatin1String("--emulator-latency") || argument == QLatin1String("--device");
         if (!takesValue) {
-            const std::string shown = ToPath(argument);
-            return refuse((argument.startsWith(QLatin1Char('-')) ? "unknown option " : "unexpected argument ") + shown);
+            const QString& typed = arguments[i];
+            return refuse((typed.startsWith(QLatin1Char('-')) ? "unknown option " : "unexpected argument ") + ToPath(typed));
         }
-        if (i + 1 >= arguments.size()) return refuse(ToPath(argument) + " needs a value");
-        const QString& value = arguments[++i];
+        if (!joined && i + 1 >= arguments.size()) return refuse(ToPath(argument) + " needs a value");
+        const QString value = joined ? *joined : arguments[++i];
         try {
             if (argument == QLatin1String("--emulator")) {
                 if (value.isEmpty()) return refuse("--emulator needs a file");

@@ -278,6 +278,14 @@ TEST(Startup, CommandLine) {
     EXPECT_TRUE(std::get<StartupOptions>(parsed).emulators.empty());
     EXPECT_EQ(std::get<StartupOptions>(parsed).devicePath, "/dev/hidraw3");
 
+    // "--name=VALUE" as nimbo-cli takes it; a value may hold '=' itself.
+    parsed = ParseCommandLine({"nimbo-configurator", "--emulator=a=b.bin", "--emulator-fail=read:2", "--device=emulated:nimbo"});
+    ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
+    ASSERT_EQ(std::get<StartupOptions>(parsed).emulators.size(), 1u);
+    EXPECT_EQ(std::get<StartupOptions>(parsed).emulators[0].file, "a=b.bin");
+    EXPECT_EQ(std::get<StartupOptions>(parsed).emulators[0].failures.size(), 1u);
+    EXPECT_EQ(std::get<StartupOptions>(parsed).devicePath, "emulated:nimbo");
+
     // What is wrong comes first, naming what was typed; the usage follows.
     const std::pair<QStringList, std::string> bad[] = {
         {{"x", "--emulator"}, "--emulator needs a value"},
@@ -292,6 +300,9 @@ TEST(Startup, CommandLine) {
         {{"x", "--device"}, "--device needs a value"},
         {{"x", "--device", ""}, "--device needs a path"},
         {{"x", "--device", "a", "--device", "b"}, "--device given twice"},
+        {{"x", "--device="}, "--device needs a path"},
+        {{"x", "--fast=1"}, "unknown option --fast=1"},
+        {{"x", "--=x"}, "unknown option --=x"},
     };
     for (const auto& [arguments, what] : bad) {
         const auto result = ParseCommandLine(arguments);
