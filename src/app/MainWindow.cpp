@@ -236,7 +236,7 @@ void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
         // After a message about a setting the user is taken to it.
         if (std::optional<FieldId> failed = configurator_->TakeFailedField()) ShowField(*failed);
         if (device_.emulators != nullptr) {
-            if (std::optional<std::string> failed = device_.emulators->TakeSaveError()) dialogs_->Error(*failed);
+            if (std::optional<UserText> failed = device_.emulators->TakeSaveError()) dialogs_->Error(*failed);
         }
         AnnounceHeldRequest();
     }

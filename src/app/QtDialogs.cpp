@@ -16,10 +16,12 @@ namespace nimbo {
 
 namespace {
 
-void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, std::string_view text) {
-    QMessageBox box(icon, caption, FromMessage(text), QMessageBox::Ok, parent);
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const UserText& text) {
+    QMessageBox box(icon, caption, FromUserText(text), QMessageBox::Ok, parent);
     // Messages quote field texts such as "<date>", which must not be taken for markup.
     box.setTextFormat(Qt::PlainText);
+    // Why a file could not be read or written: in view at once, beneath the text.
+    if (!text.reason.empty()) box.setInformativeText(FromLatin1(text.reason));
     // A short text would make the box narrower than its caption: hold it wide enough.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
@@ -34,7 +36,7 @@ QString RememberedFolderKey(const FileDialogOptions& options) {
 
 std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode) {
     const QString defaultTitle = mode == QFileDialog::AcceptOpen ? QStringLiteral("Open") : QStringLiteral("Save As");
-    QFileDialog dialog(parent, options.title.empty() ? defaultTitle : FromMessage(options.title));
+    QFileDialog dialog(parent, options.title.empty() ? defaultTitle : FromLatin1(options.title));
     dialog.setAcceptMode(mode);
     // A typed name need not exist (the operations report a missing file themselves), and
     // saving over an existing file asks nothing.
@@ -79,20 +81,20 @@ QString StartFolder(const FileDialogOptions& options) {
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 
-void QtDialogs::Information(std::string_view text) {
+void QtDialogs::Information(const UserText& text) {
     ShowBox(parent_, QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
-void QtDialogs::Message(std::string_view text) {
+void QtDialogs::Message(const UserText& text) {
     ShowBox(parent_, QMessageBox::NoIcon, FromLatin1(kApplicationTitle), text);
 }
 
-void QtDialogs::MessageBox(std::string_view text, std::string_view caption) {
-    ShowBox(parent_, QMessageBox::Information, FromMessage(caption), text);
+void QtDialogs::MessageBox(const UserText& text, std::string_view caption) {
+    ShowBox(parent_, QMessageBox::Information, FromLatin1(caption), text);
 }
 
-void QtDialogs::Error(std::string_view text) {
-    ShowBox(parent_, QMessageBox::Critical, FromLatin1(kApplicationTitle), ErrorBoxText(text));
+void QtDialogs::Error(const UserText& text) {
+    ShowBox(parent_, QMessageBox::Critical, FromLatin1(kApplicationTitle), ErrorBoxMessage(text));
 }
 
 std::optional<std::string> QtDialogs::OpenFile(const FileDialogOptions& options) {
@@ -105,7 +107,7 @@ std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options)
 
 QStringList QtNameFilters(std::string_view filter) {
     QStringList filters;
-    const QStringList parts = FromMessage(filter).split(QLatin1Char('|'));
+    const QStringList parts = FromLatin1(filter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString& description = parts[i];
         const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));

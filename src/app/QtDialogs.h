@@ -15,10 +15,10 @@ public:
     // Boxes are modal over `parent` (none: over the whole application).
     explicit QtDialogs(QWidget* parent);
 
-    void Information(std::string_view text) override;
-    void Message(std::string_view text) override;
-    void MessageBox(std::string_view text, std::string_view caption) override;
-    void Error(std::string_view text) override;
+    void Information(const UserText& text) override;
+    void Message(const UserText& text) override;
+    void MessageBox(const UserText& text, std::string_view caption) override;
+    void Error(const UserText& text) override;
     std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
     std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
 

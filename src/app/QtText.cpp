@@ -1,7 +1,6 @@
 #include "app/QtText.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace nimbo {
 
@@ -18,11 +17,12 @@ bool IsLatin1(const QString& text) {
     return true;
 }
 
-QString FromMessage(std::string_view text) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (!utf8.hasError()) return decoded;
-    return FromLatin1(text);
+QString FromUserText(const UserText& text) {
+    QString shown;
+    for (const UserText::Part& part : text.Parts()) {
+        shown += part.isPath ? QFile::decodeName(QByteArray::fromStdString(part.bytes)) : FromLatin1(part.bytes);
+    }
+    return shown;
 }
 
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "seams/UserText.h"
+
 namespace nimbo {
 
 // Field texts travel as ISO-8859-1 both ways, so every byte round-trips.
@@ -13,9 +15,9 @@ std::string ToLatin1(const QString& text);
 // True when every character of `text` has an ISO-8859-1 byte.
 bool IsLatin1(const QString& text);
 
-// Messages and log lines mix fixed English texts, field texts (8-bit) and file paths
-// (UTF-8 on this system): shown as UTF-8 when they are valid UTF-8, as ISO-8859-1 otherwise.
-QString FromMessage(std::string_view text);
+// A message or log line: its 8-bit parts as ISO-8859-1, as the fields show them, and its
+// paths in the file system's encoding. The reason is not part of it.
+QString FromUserText(const UserText& text);
 
 // A path chosen in a file dialog, in the file system's own encoding.
 std::string ToPath(const QString& path);

@@ -98,6 +98,8 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         form1.show();
         if (options.beforeEventLoop) options.beforeEventLoop(form1);
         app.exec();
+    } catch (const UserTextError& e) {
+        boxes.Error(e.text());
     } catch (const std::exception& e) {
         boxes.Error(e.what());
     } catch (...) {

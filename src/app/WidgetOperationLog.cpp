@@ -23,8 +23,8 @@ WidgetOperationLog::WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar)
     Show();
 }
 
-void WidgetOperationLog::AddLogLine(std::string_view line) {
-    pending_.append(FromMessage(line));
+void WidgetOperationLog::AddLogLine(const UserText& line) {
+    pending_.append(FromUserText(line));
     Changed();
 }
 

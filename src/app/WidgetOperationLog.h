@@ -19,7 +19,7 @@ class WidgetOperationLog final : public OperationLog {
 public:
     WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar);
 
-    void AddLogLine(std::string_view line) override;
+    void AddLogLine(const UserText& line) override;
     void BeginProgress(int steps) override;
     void StepProgress() override;
     void ResetProgress() override;

@@ -32,8 +32,9 @@ namespace {
 // anything is written; here nobody sees them, so every place where the file reads
 // otherwise than it says is listed, and without --force nothing goes further.
 bool ImportUnseen(const CliArguments& args, FieldSet& fields, CommandContext& c, std::string_view refusal) {
-    const ProfileFile file = ReadConfigFile(args.input);
-    if (ImportConfigFile(fields, c.dialogs, file) != ImportResult::Imported) return false;
+    std::string whyUnread;
+    const ProfileFile file = ReadConfigFile(args.input, &whyUnread);
+    if (ImportConfigFile(fields, c.dialogs, file, whyUnread) != ImportResult::Imported) return false;
     const std::vector<ReadingNote> notes = CheckConfigFile(file);
     for (const ReadingNote& note : notes) {
         const std::string where = note.line != 0 ? args.input + ":" + std::to_string(note.line) : args.input;

@@ -114,10 +114,10 @@ Console::Console(std::ostream& out, std::ostream& err, bool live)
 
 Console::~Console() { Finish(); }
 
-void Console::AddLogLine(std::string_view line) {
+void Console::AddLogLine(const UserText& line) {
     AnnounceInterruption();
     if (terminal_ && inProgress_ && !held_) {
-        held_ = Printable(line);
+        held_ = Printable(line.Bytes());
         return;
     }
     Message(line);
@@ -149,10 +149,11 @@ void Console::ResetProgress() {
     AnnounceInterruption();
 }
 
-void Console::Message(std::string_view text) {
+void Console::Message(const UserText& text) {
     Settle();
     AnnounceInterruption();
-    err_ << Printable(text) << '\n';
+    err_ << Printable(text.Bytes()) << '\n';
+    if (!text.reason.empty()) err_ << Printable(text.reason) << '\n';
     err_.flush();
 }
 

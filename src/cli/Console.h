@@ -37,13 +37,14 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void AddLogLine(std::string_view line) override;
+    void AddLogLine(const UserText& line) override;
     void BeginProgress(int steps) override;
     void StepProgress() override;
     void ResetProgress() override;
 
-    // A text for the user (what a dialog shows, an error), below everything logged so far.
-    void Message(std::string_view text);
+    // A text for the user (what a dialog shows, an error), below everything logged so far;
+    // its reason, when it has one, on the next line.
+    void Message(const UserText& text);
     // A line of result for scripts, on standard output, control characters shown.
     void Data(std::string_view text);
     // A result exactly as given (a file's content), on standard output.

@@ -2,11 +2,11 @@
 
 namespace nimbo::cli {
 
-void ConsoleDialogs::Information(std::string_view text) { console_.Message(text); }
+void ConsoleDialogs::Information(const UserText& text) { console_.Message(text); }
 
-void ConsoleDialogs::Message(std::string_view text) {
+void ConsoleDialogs::Message(const UserText& text) {
     if (messagesAreData_) {
-        console_.Data(text);
+        console_.Data(text.Bytes());
     } else {
         console_.Message(text);
     }
@@ -14,13 +14,14 @@ void ConsoleDialogs::Message(std::string_view text) {
 
 // The caption of these boxes may say something of its own ("File to long."), so it is
 // shown too, unless it only repeats the text ("File open error").
-void ConsoleDialogs::MessageBox(std::string_view text, std::string_view caption) {
-    const bool repeats = caption == text || (text.size() == caption.size() + 1 && text.starts_with(caption) &&
-                                             text.back() == '.');
-    console_.Message(repeats ? std::string(text) : std::string(caption) + ": " + std::string(text));
+void ConsoleDialogs::MessageBox(const UserText& text, std::string_view caption) {
+    const std::string bytes = text.Bytes();
+    const bool repeats = caption == bytes || (bytes.size() == caption.size() + 1 && bytes.starts_with(caption) &&
+                                              bytes.back() == '.');
+    console_.Message(repeats ? text : UserText(caption) + ": " + text);
 }
 
-void ConsoleDialogs::Error(std::string_view text) { console_.Message(ErrorBoxText(text)); }
+void ConsoleDialogs::Error(const UserText& text) { console_.Message(ErrorBoxMessage(text)); }
 
 std::optional<std::string> ConsoleDialogs::OpenFile(const FileDialogOptions&) { return NextAnswer(); }
 

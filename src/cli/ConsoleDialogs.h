@@ -14,10 +14,10 @@ class ConsoleDialogs final : public Dialogs {
 public:
     explicit ConsoleDialogs(Console& console) : console_(console) {}
 
-    void Information(std::string_view text) override;
-    void Message(std::string_view text) override;
-    void MessageBox(std::string_view text, std::string_view caption) override;
-    void Error(std::string_view text) override;
+    void Information(const UserText& text) override;
+    void Message(const UserText& text) override;
+    void MessageBox(const UserText& text, std::string_view caption) override;
+    void Error(const UserText& text) override;
     std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
     std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
 

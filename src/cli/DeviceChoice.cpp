@@ -22,7 +22,7 @@ HidBackend& DeviceChoice::Backend() {
     return *hid_;
 }
 
-std::optional<std::string> DeviceChoice::TakeSaveError() {
+std::optional<UserText> DeviceChoice::TakeSaveError() {
     return emulators_ ? emulators_->TakeSaveError() : std::nullopt;
 }
 

@@ -40,7 +40,7 @@ public:
 
     // The emulators keep their memory in their files when the device is closed; a save
     // that failed there is handed out once here.
-    std::optional<std::string> TakeSaveError();
+    std::optional<UserText> TakeSaveError();
 
 private:
     std::vector<EmulatedNimbo> emulatedNimbos_;

@@ -1,20 +1,21 @@
 // A configuration image kept in a file of its own, exactly the 2048 bytes of the device.
 #pragma once
-#include <stdexcept>
 #include <string>
 
 #include "image/ConfigImage.h"
+#include "seams/UserText.h"
 
 namespace nimbo::cli {
 
-// An image file that cannot be read or is no image; what() is the text shown to the user.
-class ImageFileError : public std::runtime_error {
+// An image file that cannot be read or is no image; text() is what the user is shown.
+class ImageFileError : public UserTextError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserTextError::UserTextError;
 };
 
 // Throws ImageFileError: "Unable to read <path>" when the path is no readable regular file,
-// "<path> is not a configuration image of 2048 bytes" when its size differs.
+// "<path> is not a configuration image of 2048 bytes" when its size differs; the reason
+// says why.
 ConfigImage ReadImageFile(const std::string& path);
 
 // Replaces the file in one step; on failure the old file stays as it was and

@@ -35,7 +35,7 @@ std::vector<std::string> StoredValues(const FieldSet& fields, const std::string&
     for (const FileKey& key : ConfigFileLayout) {
         values.push_back(StoredValue(fields, key));
         if (!FitsOnOneLine(values.back())) {
-            throw FileWriteError(target, std::string(Field(key.field).name) + " holds a line break");
+            throw FileWriteError(target, std::string(Field(key.field).name) + " holds a line break.");
         }
     }
     return values;
@@ -58,12 +58,13 @@ void ExportConfigFile(const FieldSet& fields, const std::string& path) {
 
     ProfileFile file;
     TextFile existing = ReadProfileText(path);
-    if (existing.status == ReadStatus::Refused) throw FileWriteError(path);
+    // Its other keys are kept, so a file that cannot be read is not overwritten.
+    if (existing.status == ReadStatus::Refused) throw FileWriteError(path, existing.reason);
     if (existing.status == ReadStatus::Read) file = ProfileFile::Parse(std::move(existing.content));
     const std::string content = WithOurKeys(std::move(file), values);
     // A file the import would refuse is no saved configuration.
     if (content.size() > kMaxProfileFileSize) {
-        throw FileWriteError(path, "it would grow past 1 MiB, more than a configuration file may hold");
+        throw FileWriteError(path, "It would grow past 1 MiB, more than a configuration file may hold.");
     }
     ReplaceFile(path, content);
 }

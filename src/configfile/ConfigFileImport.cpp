@@ -30,22 +30,25 @@ void Apply(const ProfileFile& file, const FileKey& key, FieldSet& fields) {
 
 }  // namespace
 
-ProfileFile ReadConfigFile(const std::string& path) {
-    const TextFile text = ReadProfileText(path);
-    return text.status == ReadStatus::Read ? ProfileFile::Parse(text.content) : ProfileFile{};
+ProfileFile ReadConfigFile(const std::string& path, std::string* whyUnread) {
+    TextFile text = ReadProfileText(path);
+    if (whyUnread != nullptr) *whyUnread = text.reason;
+    return text.status == ReadStatus::Read ? ProfileFile::Parse(std::move(text.content)) : ProfileFile{};
 }
 
 ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path) {
     // A file that cannot be read as a profile file has no keys, so the application check
-    // refuses it like any other foreign file.
-    return ImportConfigFile(fields, dialogs, ReadConfigFile(path));
+    // refuses it like any other foreign file, and says why.
+    std::string whyUnread;
+    const ProfileFile file = ReadConfigFile(path, &whyUnread);
+    return ImportConfigFile(fields, dialogs, file, whyUnread);
 }
 
-ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file) {
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file, std::string_view whyUnread) {
     const std::string application =
         file.Value(kMarkerSection, kApplicationKey).value_or(std::string(kUnknownMarker));
     if (application != kApplicationName) {
-        dialogs.Information(kNotConfigFileMessage);
+        dialogs.Information(UserText(kNotConfigFileMessage).Because(whyUnread));
         return ImportResult::Refused;
     }
     const std::string version = file.Value(kMarkerSection, kVersionKey).value_or(std::string(kUnknownMarker));

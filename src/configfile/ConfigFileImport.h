@@ -25,12 +25,15 @@ enum class ImportResult { Cancelled, Refused, Imported };
 // are no whole number taking the key's default. The clock fields keep their values.
 ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::string& path);
 
-// The same for a file already read, so that a caller can look at what it imports.
-ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file);
+// The same for a file already read, so that a caller can look at what it imports;
+// `whyUnread` is why the file could not be read, given with the refusal.
+ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file,
+                              std::string_view whyUnread = {});
 
 // The file at `path`; one that cannot be read as a profile file (missing, unreadable, no
-// regular file, binary, too large) reads as one without any keys.
-ProfileFile ReadConfigFile(const std::string& path);
+// regular file, binary, too large) reads as one without any keys, and `whyUnread`, when
+// given, gets the reason.
+ProfileFile ReadConfigFile(const std::string& path, std::string* whyUnread = nullptr);
 
 // The "Read from file" click: asks for the file (starting in the "config" folder beside
 // the executable), then imports. True when values were put into the fields.

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "seams/UserText.h"
+
 namespace nimbo {
 
-// A configuration file could not be written; what() is "Unable to write to <path>",
-// followed by ": <reason>" when the file system is not to blame.
-class FileWriteError : public std::runtime_error {
+// A configuration file could not be written; the text is "Unable to write to <path>", its
+// reason says why.
+class FileWriteError : public UserTextError {
 public:
-    explicit FileWriteError(const std::string& path, std::string_view reason = {});
+    FileWriteError(const std::string& path, std::string_view reason);
 };
 
 // Larger files are no configuration file; they are refused without being read whole.
@@ -28,6 +30,7 @@ enum class ReadStatus {
 struct TextFile {
     ReadStatus status = ReadStatus::Missing;
     std::string content;
+    std::string reason;  // why it was not read, for the line below a message
 };
 
 // Never blocks on a FIFO or device and never reads more than kMaxProfileFileSize + 1 bytes.
@@ -37,7 +40,8 @@ TextFile ReadProfileText(const std::string& path);
 // it over `path`. An existing file keeps its permission bits (and, where allowed, its
 // owner); a new file is readable and writable by its owner only. A symbolic link is
 // followed, so the file it names is replaced and the link stays. On any failure the old
-// file is left as it was, no temporary file remains, and FileWriteError is thrown.
+// file is left as it was, no temporary file remains, and FileWriteError is thrown with the
+// reason as far as it can be told.
 void ReplaceFile(const std::string& path, const std::string& content);
 
 }  // namespace nimbo

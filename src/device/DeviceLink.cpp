@@ -9,11 +9,11 @@ namespace nimbo {
 
 namespace {
 
-std::string JoinPaths(const std::vector<HidInterface>& list) {
-    std::string text;
+UserText JoinPaths(const std::vector<HidInterface>& list) {
+    UserText text;
     for (const HidInterface& hid : list) {
-        if (!text.empty()) text += ", ";
-        text += hid.path;
+        if (!text.Empty()) text += ", ";
+        text += UserText::Path(hid.path);
     }
     return text;
 }
@@ -26,16 +26,16 @@ std::string UsbId(const HidInterface& hid) {
 
 struct Choice {
     std::optional<HidInterface> chosen;
-    std::string whyNone;  // empty when there is nothing to add to the not-found line
+    UserText whyNone;  // empty when there is nothing to add to the not-found line
 };
 
 Choice Choose(const std::vector<HidInterface>& all, const std::optional<std::string>& devicePath) {
     if (devicePath) {
         const auto it = std::find_if(all.begin(), all.end(), [&](const HidInterface& h) { return h.path == *devicePath; });
-        if (it == all.end()) return {std::nullopt, "There is no HID device at " + *devicePath + "."};
+        if (it == all.end()) return {std::nullopt, "There is no HID device at " + UserText::Path(*devicePath) + "."};
         // Another device is never sent a Nimbo's requests.
         if (!IsNimbo(*it)) {
-            return {std::nullopt, *devicePath + " is not a Nimbo (USB id " + UsbId(*it) + "); it was not opened."};
+            return {std::nullopt, UserText::Path(*devicePath) + " is not a Nimbo (USB id " + UsbId(*it) + "); it was not opened."};
         }
         if (!it->mayOpen) return {std::nullopt, NoAccessLine({*it})};
         return {*it, {}};
@@ -46,7 +46,7 @@ Choice Choose(const std::vector<HidInterface>& all, const std::optional<std::str
         if (hid.mayOpen) return {hid, {}};
         refused.push_back(hid);
     }
-    return {std::nullopt, refused.empty() ? std::string() : NoAccessLine(refused)};
+    return {std::nullopt, refused.empty() ? UserText() : NoAccessLine(refused)};
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     const Choice choice = Choose(all, link.devicePath);
     if (!choice.chosen) {
         log.AddLogLine(kNimboNotFoundLine);
-        if (!choice.whyNone.empty()) log.AddLogLine(choice.whyNone);
+        if (!choice.whyNone.Empty()) log.AddLogLine(choice.whyNone);
         return false;
     }
     const std::string& path = choice.chosen->path;
@@ -78,7 +78,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
         }
         if (!others.empty()) {
             link.announceChoice = false;
-            log.AddLogLine("Several Nimbos are connected; using " + path + " (the others: " + JoinPaths(others) +
+            log.AddLogLine("Several Nimbos are connected; using " + UserText::Path(path) + " (the others: " + JoinPaths(others) +
                            "). Choose one with --device PATH.");
         }
     }
@@ -98,8 +98,8 @@ std::vector<HidInterface> ListDevices(HidBackend& backend) {
     return nimbos;
 }
 
-std::string NoAccessLine(const std::vector<HidInterface>& refused) {
-    return std::string(refused.size() == 1 ? "This user may not open the Nimbo at " : "This user may not open the Nimbos at ") +
+UserText NoAccessLine(const std::vector<HidInterface>& refused) {
+    return UserText(refused.size() == 1 ? "This user may not open the Nimbo at " : "This user may not open the Nimbos at ") +
            JoinPaths(refused) + ": " + std::string(NoAccessRemedy()) + ".";
 }
 

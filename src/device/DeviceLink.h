@@ -70,6 +70,6 @@ std::vector<HidInterface> ListDevices(HidBackend& backend);
 
 // The line after the not-found line when Nimbos are there that this user may not open:
 // their paths, and how to get access.
-std::string NoAccessLine(const std::vector<HidInterface>& refused);
+UserText NoAccessLine(const std::vector<HidInterface>& refused);
 
 }  // namespace nimbo

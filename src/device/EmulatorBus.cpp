@@ -22,7 +22,7 @@ EmulatorBus::EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& 
     for (const EmulatedNimbo& nimbo : nimbos) {
         const fs::path canonical = Canonical(nimbo.file);
         for (const fs::path& other : seen) {
-            if (other == canonical) throw EmulatorFileError("Emulator file '" + nimbo.file + "' is given twice");
+            if (other == canonical) throw EmulatorFileError("Emulator file '" + UserText::Path(nimbo.file) + "' is given twice");
         }
         seen.push_back(canonical);
     }
@@ -58,8 +58,8 @@ std::unique_ptr<HidHandle> EmulatorBus::Open(const std::string& path, HidAccess 
     return nullptr;
 }
 
-std::optional<std::string> EmulatorBus::TakeSaveError() {
-    std::optional<std::string> first;
+std::optional<UserText> EmulatorBus::TakeSaveError() {
+    std::optional<UserText> first;
     for (const auto& device : devices_) {
         auto error = device->TakeSaveError();
         if (error && !first) first = std::move(error);

@@ -39,7 +39,7 @@ public:
     std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override;
 
     // The first save that failed since the last call, if any (see FileEmulator).
-    std::optional<std::string> TakeSaveError();
+    std::optional<UserText> TakeSaveError();
 
 private:
     std::vector<std::unique_ptr<FileEmulator>> devices_;

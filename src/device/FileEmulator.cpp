@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+UserText Named(const fs::path& path) { return "Emulator file '" + UserText::Path(path.string()) + "'"; }
 
 // Packing the factory defaults shows nothing unless the defaults themselves are broken;
 // then the first message is kept to explain the failure.
 class CollectingDialogs final : public Dialogs {
 public:
-    void Information(std::string_view text) override { Keep(text); }
-    void Message(std::string_view text) override { Keep(text); }
-    void MessageBox(std::string_view text, std::string_view) override { Keep(text); }
-    void Error(std::string_view text) override { Keep(text); }
+    void Information(const UserText& text) override { Keep(text.Bytes()); }
+    void Message(const UserText& text) override { Keep(text.Bytes()); }
+    void MessageBox(const UserText& text, std::string_view) override { Keep(text.Bytes()); }
+    void Error(const UserText& text) override { Keep(text.Bytes()); }
     std::optional<std::string> OpenFile(const FileDialogOptions&) override { return std::nullopt; }
     std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
     std::string first;
@@ -42,7 +42,7 @@ private:
 
 void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (!ReplaceFileContent(path.string(), bytes)) {
-        throw EmulatorFileError("Emulator file " + Quoted(path) + " could not be written");
+        throw EmulatorFileError(Named(path) + " could not be written");
     }
 }
 
@@ -54,14 +54,16 @@ void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfi
         [[fallthrough]];
     case RegularFileStatus::SizeUnknown:
     case RegularFileStatus::TooLarge:
-        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not " + std::to_string(memory.size()) +
+        throw EmulatorFileError(Named(file) + " is not " + std::to_string(memory.size()) +
                                 " bytes long; it is left as it is");
     case RegularFileStatus::Missing:  // a symbolic link to nothing
+    case RegularFileStatus::Folder:
     case RegularFileStatus::NotRegular:
-        throw EmulatorFileError("Emulator file " + Quoted(file) + " is not a regular file; it is left as it is");
+        throw EmulatorFileError(Named(file) + " is not a regular file; it is left as it is");
+    case RegularFileStatus::Denied:
     case RegularFileStatus::Unreadable:
     case RegularFileStatus::Changed:  // fewer bytes than its size said, or more of them
-        throw EmulatorFileError("Emulator file " + Quoted(file) + " could not be read");
+        throw EmulatorFileError(Named(file) + " could not be read");
     }
     std::copy(loaded.bytes.begin(), loaded.bytes.end(), memory.begin());
 }
@@ -86,26 +88,28 @@ FileEmulator::FileEmulator(fs::path file, const Clock& clock, std::string device
     case FileLockResult::Locked:
     case FileLockResult::Created: break;
     case FileLockResult::NotRegular:
-        throw EmulatorFileError("Emulator file " + Quoted(file_) + " is not a regular file; it is left as it is");
+        throw EmulatorFileError(Named(file_) + " is not a regular file; it is left as it is");
     case FileLockResult::InUse:
-        throw EmulatorFileError("Emulator file " + Quoted(file_) + " is in use by another program");
-    case FileLockResult::CannotOpen: throw EmulatorFileError("Emulator file " + Quoted(file_) + " could not be read");
+        throw EmulatorFileError(Named(file_) + " is in use by another program");
+    case FileLockResult::CannotOpen: throw EmulatorFileError(Named(file_) + " could not be read");
     case FileLockResult::CannotCreate:
-        throw EmulatorFileError("Emulator file " + Quoted(file_) + " could not be written");
+        throw EmulatorFileError(Named(file_) + " could not be written");
     }
     // Read-only says "keep as it is": refused now rather than after a transfer that the
     // device reported as done.
     for (const fs::path& kept : {file_, FirmwareFile()}) {
         if (IsReadOnly(kept.string())) {
-            throw EmulatorFileError("Emulator file " + Quoted(kept) + " is read-only; it is left as it is");
+            throw EmulatorFileError(Named(kept) + " is read-only; it is left as it is");
         }
     }
     Load(file_, device_.ConfigMemory());
     backend_.SetOnAllClosed([this] {
         try {
             SaveChanges();
+        } catch (const UserTextError& e) {
+            saveError_ = e.text();
         } catch (const std::exception& e) {
-            saveError_ = e.what();
+            saveError_ = UserText(e.what());
         }
     });
 }
@@ -124,7 +128,7 @@ fs::path FileEmulator::FirmwareFile() const {
     return fw;
 }
 
-std::optional<std::string> FileEmulator::TakeSaveError() {
+std::optional<UserText> FileEmulator::TakeSaveError() {
     auto error = std::move(saveError_);
     saveError_.reset();
     return error;

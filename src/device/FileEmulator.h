@@ -14,13 +14,14 @@
 #include "device/NimboDeviceLogic.h"
 #include "seams/Clock.h"
 #include "seams/FileLock.h"
+#include "seams/UserText.h"
 
 namespace nimbo {
 
-// A FILE that cannot serve as the configuration memory; what() is the message to show.
-class EmulatorFileError : public std::runtime_error {
+// A FILE that cannot serve as the configuration memory; text() is the message to show.
+class EmulatorFileError : public UserTextError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserTextError::UserTextError;
 };
 
 class FileEmulator {
@@ -52,7 +53,7 @@ public:
 
     // Saving happens inside the close of a handle, where nothing can be thrown; a failed
     // save is kept here until the caller takes it.
-    std::optional<std::string> TakeSaveError();
+    std::optional<UserText> TakeSaveError();
 
 private:
     void SaveChanges();
@@ -63,7 +64,7 @@ private:
     EmulatedHidBackend backend_;
     std::size_t savedConfigPages_ = 0;
     std::size_t savedFirmwarePages_ = 0;
-    std::optional<std::string> saveError_;
+    std::optional<UserText> saveError_;
 };
 
 }  // namespace nimbo

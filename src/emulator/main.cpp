@@ -44,7 +44,7 @@ public:
     void End() {
         if (!handle_) return;
         handle_.reset();
-        if (auto error = memory_.TakeSaveError()) Say(*error);
+        if (auto error = memory_.TakeSaveError()) Say(error->Bytes());
     }
 
 private:

@@ -7,10 +7,12 @@
 
 namespace nimbo {
 
-std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::string& path, FirmwareBuffer& buffer) {
+std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::string& path, FirmwareBuffer& buffer,
+                                                               std::string* whyNot) {
     // Only a regular file has a size to trust; a FIFO or a device node is refused
     // without blocking on it.
     const RegularFile file = ReadRegularFile(path, kMaxFirmwareSize);
+    if (whyNot != nullptr) *whyNot = WhyNotRead(file.status, std::to_string(kMaxFirmwareSize) + " bytes");
     switch (file.status) {
     case RegularFileStatus::Read:
         break;
@@ -18,6 +20,8 @@ std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::strin
     case RegularFileStatus::TooLarge:
         return FirmwareFileError::TooLong;
     case RegularFileStatus::Missing:
+    case RegularFileStatus::Denied:
+    case RegularFileStatus::Folder:
     case RegularFileStatus::NotRegular:
     case RegularFileStatus::Unreadable:
     case RegularFileStatus::Changed:  // fewer bytes than its size said, or more of them

@@ -24,6 +24,8 @@ struct FirmwareImage {
     std::size_t pageCount = 0;
 };
 
-std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::string& path, FirmwareBuffer& buffer);
+// `whyNot`, when given, gets the reason of an error as a line for the user.
+std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::string& path, FirmwareBuffer& buffer,
+                                                               std::string* whyNot = nullptr);
 
 }  // namespace nimbo

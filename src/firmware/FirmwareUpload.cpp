@@ -36,12 +36,17 @@ bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, F
     const auto path = dialogs.OpenFile(options);
     if (!path) return false;
 
-    const auto loaded = LoadFirmwareFile(*path, buffer);
+    std::string why;
+    const auto loaded = LoadFirmwareFile(*path, buffer, &why);
     if (const auto* error = std::get_if<FirmwareFileError>(&loaded)) {
         switch (*error) {
-        case FirmwareFileError::TooLong: dialogs.MessageBox(kFirmwareFileErrorText, kFirmwareFileErrorCaption); break;
+        case FirmwareFileError::TooLong:
+            dialogs.MessageBox(UserText(kFirmwareFileErrorText).Because(why), kFirmwareFileErrorCaption);
+            break;
         case FirmwareFileError::Empty: dialogs.MessageBox(kFirmwareEmptyText, kFirmwareEmptyCaption); break;
-        case FirmwareFileError::CannotOpen: dialogs.MessageBox(kFileOpenErrorText, kFileOpenErrorCaption); break;
+        case FirmwareFileError::CannotOpen:
+            dialogs.MessageBox(UserText(kFileOpenErrorText).Because(why), kFileOpenErrorCaption);
+            break;
         }
         return false;
     }

@@ -10,4 +10,11 @@ std::string ErrorBoxText(std::string_view message) {
     return text;
 }
 
+UserText ErrorBoxMessage(const UserText& message) {
+    UserText text = message;
+    const std::string bytes = message.Bytes();
+    if (ErrorBoxText(bytes).size() != bytes.size()) text += ".";
+    return text;
+}
+
 }  // namespace nimbo

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "seams/UserText.h"
+
 namespace nimbo {
 
 inline constexpr std::string_view kApplicationTitle = "Nimbo Configurator";
@@ -27,14 +29,14 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // The information box: title "Information", information icon, one OK button.
-    virtual void Information(std::string_view text) = 0;
+    virtual void Information(const UserText& text) = 0;
     // The plain message dialog: OK button, the application title as caption.
-    virtual void Message(std::string_view text) = 0;
+    virtual void Message(const UserText& text) = 0;
     // A message box with the information icon and a caption of its own.
-    virtual void MessageBox(std::string_view text, std::string_view caption) = 0;
+    virtual void MessageBox(const UserText& text, std::string_view caption) = 0;
     // The error box for an error that escaped a click handler; `text` is the
-    // error's message as raised, the full stop is added by ErrorBoxText.
-    virtual void Error(std::string_view text) = 0;
+    // error's message as raised, the full stop is added by ErrorBoxMessage.
+    virtual void Error(const UserText& text) = 0;
     // Modal file choices; nullopt when the user cancels.
     virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
@@ -43,6 +45,7 @@ public:
 // The text an error box shows for a raised message: a full stop is appended when the
 // message is not empty and its last character sorts after '.'.
 std::string ErrorBoxText(std::string_view message);
+UserText ErrorBoxMessage(const UserText& message);
 
 }  // namespace nimbo
 
@@ -56,6 +59,8 @@ bool RunClickHandler(Dialogs& dialogs, Handler&& handler) {
     try {
         handler();
         return true;
+    } catch (const UserTextError& e) {
+        dialogs.Error(e.text());
     } catch (const std::exception& e) {
         dialogs.Error(e.what());
     } catch (...) {

@@ -4,12 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "seams/UserText.h"
+
 namespace nimbo {
 
 class OperationLog {
 public:
     virtual ~OperationLog() = default;
-    virtual void AddLogLine(std::string_view line) = 0;
+    virtual void AddLogLine(const UserText& line) = 0;
     // Position 0, then Min 0, then Max = steps.
     virtual void BeginProgress(int steps) = 0;
     virtual void StepProgress() = 0;
@@ -20,7 +22,7 @@ public:
 // Keeps every line and the progress bar's state in memory.
 class MemoryOperationLog : public OperationLog {
 public:
-    void AddLogLine(std::string_view line) override { lines.emplace_back(line); }
+    void AddLogLine(const UserText& line) override { lines.push_back(line.Bytes()); }
     void BeginProgress(int steps) override {
         position = 0;
         min = 0;

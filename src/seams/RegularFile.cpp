@@ -34,4 +34,19 @@ RegularFile ReadOpenedFile(std::uintmax_t size, std::size_t maxBytes, const Read
     return result;
 }
 
+std::string WhyNotRead(RegularFileStatus status, std::string_view limit) {
+    switch (status) {
+    case RegularFileStatus::Read: return {};
+    case RegularFileStatus::Missing: return "The file does not exist.";
+    case RegularFileStatus::Denied: return "Permission denied: this user may not read it.";
+    case RegularFileStatus::Folder: return "It is a folder.";
+    case RegularFileStatus::NotRegular: return "It is not a regular file but a device, a pipe or a socket.";
+    case RegularFileStatus::SizeUnknown: return "Its size cannot be determined.";
+    case RegularFileStatus::TooLarge: return "It is larger than " + std::string(limit) + ".";
+    case RegularFileStatus::Unreadable: return "It could not be read.";
+    case RegularFileStatus::Changed: return "It changed while it was read.";
+    }
+    return {};
+}
+
 }  // namespace nimbo

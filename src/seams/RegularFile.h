@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbo {
@@ -12,7 +13,9 @@ namespace nimbo {
 enum class RegularFileStatus {
     Read,         // `bytes` holds the whole file, as many bytes as its size said
     Missing,      // nothing at that path (or a symbolic link to nothing)
-    NotRegular,   // a directory, FIFO, socket or device node, opened or not
+    Denied,       // this user may not open it
+    Folder,       // a directory
+    NotRegular,   // a FIFO, socket or device node, opened or not
     SizeUnknown,  // opened, but its size could not be asked
     TooLarge,     // larger than the limit, or grew past it while being read
     Unreadable,   // could not be opened or read
@@ -32,6 +35,10 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes);
 // What each platform's ReadRegularFile shares once the file is open and its size known
 // (at most maxBytes): reads through `readSome`, which fills up to `count` bytes at `into`
 // and returns how many it read, 0 at the end, or -1 on an error.
+// Why a file with `status` was not read, as the line below a message ("It is a folder.");
+// `limit` names the most the reader takes ("1 MiB"). Empty for Read.
+std::string WhyNotRead(RegularFileStatus status, std::string_view limit);
+
 using ReadSome = std::function<std::int64_t(std::uint8_t* into, std::size_t count)>;
 RegularFile ReadOpenedFile(std::uintmax_t size, std::size_t maxBytes, const ReadSome& readSome);
 

@@ -15,9 +15,13 @@ namespace {
 // A path that cannot be opened may still name something that is no file at all (a
 // socket cannot be opened); that is the better reason to give.
 RegularFileStatus WhyNotOpened(const std::string& path, int openErrno) {
-    if (openErrno == ENOENT) return RegularFileStatus::Missing;
+    // A path through a file ("a.cfg/b") names nothing either.
+    if (openErrno == ENOENT || openErrno == ENOTDIR) return RegularFileStatus::Missing;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return RegularFileStatus::NotRegular;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return S_ISDIR(st.st_mode) ? RegularFileStatus::Folder : RegularFileStatus::NotRegular;
+    }
+    if (openErrno == EACCES || openErrno == EPERM) return RegularFileStatus::Denied;
     return RegularFileStatus::Unreadable;
 }
 
@@ -37,7 +41,7 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes) {
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
-        result.status = RegularFileStatus::NotRegular;
+        result.status = S_ISDIR(st.st_mode) ? RegularFileStatus::Folder : RegularFileStatus::NotRegular;
         return result;
     }
     const auto size = static_cast<std::uintmax_t>(st.st_size);

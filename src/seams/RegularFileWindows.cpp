@@ -16,8 +16,9 @@ RegularFileStatus WhyNotOpened(const std::wstring& path, DWORD error) {
     // A folder cannot be opened as a file; that is the better reason to give.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return RegularFileStatus::NotRegular;
+        return RegularFileStatus::Folder;
     }
+    if (error == ERROR_ACCESS_DENIED) return RegularFileStatus::Denied;
     return RegularFileStatus::Unreadable;
 }
 

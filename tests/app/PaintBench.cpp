@@ -21,7 +21,7 @@ using WallClock = std::chrono::steady_clock;
 class TimedLog final : public OperationLog {
 public:
     explicit TimedLog(OperationLog& inner) : inner_(inner) {}
-    void AddLogLine(std::string_view line) override { Time([&] { inner_.AddLogLine(line); }); }
+    void AddLogLine(const UserText& line) override { Time([&] { inner_.AddLogLine(line); }); }
     void BeginProgress(int steps) override { Time([&] { inner_.BeginProgress(steps); }); }
     void StepProgress() override { Time([&] { inner_.StepProgress(); }); }
     void ResetProgress() override { Time([&] { inner_.ResetProgress(); }); }

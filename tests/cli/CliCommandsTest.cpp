@@ -216,7 +216,7 @@ TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
     Put("big.bin", std::string(54273, 'B'));
     const CliRun tooLong = Cli({"firmware", Path("big.bin")});
     EXPECT_EQ(tooLong.status, 1);
-    EXPECT_EQ(tooLong.err, std::string(kFound) + "File to long.: Firmware file error.\n");
+    EXPECT_EQ(tooLong.err, std::string(kFound) + "File to long.: Firmware file error.\nIt is larger than 54272 bytes.\n");
 
     Put("empty.bin", "");
     const CliRun empty = Cli({"firmware", Path("empty.bin")});
@@ -225,7 +225,7 @@ TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
 
     const CliRun missing = Cli({"firmware", Path("missing.bin")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, std::string(kFound) + "File open error.\n");
+    EXPECT_EQ(missing.err, std::string(kFound) + "File open error.\nThe file does not exist.\n");
     EXPECT_EQ(Get("device.bin.fw"), firmware + std::string(28, '\0'));
 }
 
@@ -326,13 +326,13 @@ TEST_F(CliTest, RefusedPackAndUnpackPrintTheTextAndWriteNothing) {
         {"pack", "empty-callsign.cfg", "Callsign - too short (ex. NOCALL-4).\n"},
         {"pack", "bad-ssid.cfg", "'7a' is not a valid integer value.\n"},
         {"pack", "other-app.cfg", notConfig},
-        {"pack", "missing.cfg", notConfig},
+        {"pack", "missing.cfg", notConfig + "The file does not exist.\n"},
         {"unpack", "v108.bin", "Uncompatible configuration version:\nDevice: v1.08\nConfigurator: v1.09\n"},
         {"unpack", "zero.bin",
          "Uncompatible configuration version:\nDevice: unknown, config version control started in v1.08\n"
          "Configurator: v1.09\n"},
-        {"unpack", "short.bin", Path("short.bin") + " is not a configuration image of 2048 bytes.\n"},
-        {"unpack", "missing.bin", "Unable to read " + Path("missing.bin") + ".\n"},
+        {"unpack", "short.bin", Path("short.bin") + " is not a configuration image of 2048 bytes.\nIt holds 100 bytes.\n"},
+        {"unpack", "missing.bin", "Unable to read " + Path("missing.bin") + ".\nThe file does not exist.\n"},
     };
     for (const Case& c : cases) {
         const CliRun run = CliWithoutDevice({c.command, Path(c.in), "-o", Path("out")});
@@ -346,6 +346,76 @@ TEST_F(CliTest, RefusedPackAndUnpackPrintTheTextAndWriteNothing) {
     EXPECT_EQ(CliWithoutDevice({"pack", Path("bad-ssid.cfg"), "-o", Path("out")}).status, 1);
     EXPECT_EQ(CliWithoutDevice({"unpack", Path("v108.bin"), "-o", Path("out")}).status, 1);
     EXPECT_EQ(Get("out"), "mine");
+}
+
+// A file that cannot be read or written: the message as the window shows it, then why, on a
+// line of its own. Nothing is written and nothing is sent.
+TEST_F(CliTest, AFileThatCannotBeReadOrWrittenIsToldWhy) {
+    PutSaved("good.cfg", kSettings);
+    ASSERT_EQ(CliWithoutDevice({"pack", Path("good.cfg"), "-o", Path("good.bin")}).status, 0);
+    fs::create_directory(Path("folder"));
+    Put("utf16.cfg", std::string("\xFF\xFE[\0!\0W\0A\0", 10));
+    Put("big.cfg", std::string(1024 * 1024 + 1, ';'));
+    Put("big.bin", std::string(3000, '\0'));
+    Put("big.fw", std::string(54273, 'B'));
+    Put("secret", "[!WARNING]\n");
+    fs::permissions(Path("secret"), fs::perms::none);
+    Put("kept.cfg", "[Keep]\nme=1\n");
+    fs::permissions(Path("kept.cfg"), fs::perms::owner_read);
+
+    const std::string notConfig = std::string(kNotConfigFileMessage) + "\n";
+    const std::string found(kFound);
+    const auto cannotRead = [&](const std::string& name) { return "Unable to read " + Path(name) + ".\n"; };
+    const auto cannotWrite = [&](const std::string& name) { return "Unable to write to " + Path(name) + ".\n"; };
+    const std::string missing = "The file does not exist.\n";
+    const std::string folder = "It is a folder.\n";
+    const std::string denied = "Permission denied: this user may not read it.\n";
+    const std::string nul = "It holds NUL bytes, as UTF-16 files do; a configuration file is 8-bit text.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string expectedErr;
+        bool needsPermissionBits = false;  // root reads and writes whatever they say
+    };
+    const Case cases[] = {
+        // Configuration files read (pack, write).
+        {{"pack", Path("missing.cfg"), "-o", Path("out")}, notConfig + missing},
+        {{"pack", Path("folder"), "-o", Path("out")}, notConfig + folder},
+        {{"pack", Path("big.cfg"), "-o", Path("out")}, notConfig + "It is larger than 1 MiB.\n"},
+        {{"pack", Path("utf16.cfg"), "-o", Path("out")}, notConfig + nul},
+        {{"write", Path("utf16.cfg")}, notConfig + nul},
+        {{"pack", Path("secret"), "-o", Path("out")}, notConfig + denied, true},
+        // Images read (unpack).
+        {{"unpack", Path("missing.bin"), "-o", Path("out")}, cannotRead("missing.bin") + missing},
+        {{"unpack", Path("folder"), "-o", Path("out")}, cannotRead("folder") + folder},
+        {{"unpack", Path("big.bin"), "-o", Path("out")},
+         Path("big.bin") + " is not a configuration image of 2048 bytes.\nIt is larger than 2048 bytes.\n"},
+        {{"unpack", Path("secret"), "-o", Path("out")}, cannotRead("secret") + denied, true},
+        // Firmware files.
+        {{"firmware", Path("missing.fw")}, found + "File open error.\n" + missing},
+        {{"firmware", Path("folder")}, found + "File open error.\n" + folder},
+        {{"firmware", Path("big.fw")}, found + "File to long.: Firmware file error.\nIt is larger than 54272 bytes.\n"},
+        {{"firmware", Path("secret")}, found + "File open error.\n" + denied, true},
+        // Configuration files written (read, unpack) and images written (pack).
+        {{"unpack", Path("good.bin"), "-o", Path("folder")}, cannotWrite("folder") + folder},
+        {{"unpack", Path("good.bin"), "-o", Path("utf16.cfg")}, cannotWrite("utf16.cfg") + nul},
+        {{"unpack", Path("good.bin"), "-o", Path("big.cfg")}, cannotWrite("big.cfg") + "It is larger than 1 MiB.\n"},
+        {{"unpack", Path("good.bin"), "-o", Path("no-folder/out.cfg")},
+         cannotWrite("no-folder/out.cfg") + "Its folder does not exist.\n"},
+        {{"unpack", Path("good.bin"), "-o", Path("kept.cfg")}, cannotWrite("kept.cfg") + "It is read-only.\n", true},
+        {{"pack", Path("good.cfg"), "-o", Path("folder")}, cannotWrite("folder") + folder},
+    };
+    const bool permissionsBind = ::geteuid() != 0;
+    for (const Case& c : cases) {
+        if (c.needsPermissionBits && !permissionsBind) continue;
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.err, c.expectedErr) << c.args[0] << " " << c.args[1];
+        EXPECT_FALSE(Exists("out")) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_TRUE(fs::is_empty(Path("folder")));
+    EXPECT_EQ(Get("utf16.cfg"), std::string("\xFF\xFE[\0!\0W\0A\0", 10));
+    EXPECT_EQ(Get("big.cfg"), std::string(1024 * 1024 + 1, ';'));
+    EXPECT_FALSE(Exists("device.bin.fw")) << "firmware was sent";
 }
 
 TEST_F(CliTest, AnotherFileVersionIsWarnedAboutAndPacked) {

@@ -31,7 +31,8 @@ std::string WriteErrorOf(const FieldSet& fields, const std::string& path) {
     try {
         ExportConfigFile(fields, path);
     } catch (const FileWriteError& e) {
-        return e.what();
+        // The message, then its reason on a line of its own, as nimbo-cli prints them.
+        return e.text().Bytes() + (e.text().reason.empty() ? "" : "\n" + e.text().reason);
     }
     ADD_FAILURE() << "no FileWriteError for " << path;
     return {};
@@ -111,7 +112,7 @@ TEST_F(Export, ATextWithALineBreakIsRefusedRatherThanSplitIntoForgedKeys) {
     const std::string path = folder.File("nimbo.cfg");
     WriteBytes(path, "old");
     fields.SetText(FieldId::Beacon2_msg, "hi\r\n[Network]\r\nIpaddr0=6");
-    EXPECT_EQ(WriteErrorOf(fields, path), "Unable to write to " + path + ": Beacon2_msg holds a line break");
+    EXPECT_EQ(WriteErrorOf(fields, path), "Unable to write to " + path + "\nBeacon2_msg holds a line break.");
     EXPECT_EQ(ReadBytes(path), "old");
 }
 
@@ -123,7 +124,7 @@ TEST_F(Export, AResultLargerThanTheImportReadsIsRefused) {
     while (big.size() < kMaxProfileFileSize - 100) big += "Note=" + std::string(60, 'n') + "\r\n";
     WriteBytes(path, big);
     EXPECT_EQ(WriteErrorOf(fields, path),
-              "Unable to write to " + path + ": it would grow past 1 MiB, more than a configuration file may hold");
+              "Unable to write to " + path + "\nIt would grow past 1 MiB, more than a configuration file may hold.");
     EXPECT_EQ(ReadBytes(path), big);
 
     big.resize(kMaxProfileFileSize - 8192);  // room enough for our keys
@@ -167,8 +168,13 @@ TEST_F(Export, AFileThatCannotBeWrittenRaisesTheErrorAndStaysAsItWas) {
     const std::string binary = folder.File("binary.cfg");
     WriteBytes(binary, std::string("[A]\nk=\0v\n", 10));
 
-    for (const std::string& path : {plainFile + "/nimbo.cfg", folder.File("missing/nimbo.cfg"), subfolder, binary}) {
-        EXPECT_EQ(WriteErrorOf(fields, path), "Unable to write to " + path);
+    const std::pair<std::string, std::string> cases[] = {
+        {plainFile + "/nimbo.cfg", "Its folder does not exist."},
+        {folder.File("missing/nimbo.cfg"), "Its folder does not exist."},
+        {subfolder, "It is a folder."},
+        {binary, "It holds NUL bytes, as UTF-16 files do; a configuration file is 8-bit text."}};
+    for (const auto& [path, reason] : cases) {
+        EXPECT_EQ(WriteErrorOf(fields, path), "Unable to write to " + path + "\n" + reason);
     }
     EXPECT_EQ(ReadBytes(plainFile), "not a folder");
     EXPECT_TRUE(std::filesystem::is_empty(subfolder));
@@ -183,13 +189,14 @@ TEST_F(Export, AReadOnlyFileIsRefusedAndAWritableOneInALockedFolderRewrittenInPl
     const std::string file = folder.File("locked.cfg");
     WriteBytes(file, "[Old]\r\nk=v\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    EXPECT_EQ(WriteErrorOf(fields, file), "Unable to write to " + file);
+    EXPECT_EQ(WriteErrorOf(fields, file), "Unable to write to " + file + "\nIt is read-only.");
     EXPECT_EQ(ReadBytes(file), "[Old]\r\nk=v\r\n");
 
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     ExportConfigFile(fields, file);
-    EXPECT_EQ(WriteErrorOf(fields, folder.File("new.cfg")), "Unable to write to " + folder.File("new.cfg"));
+    EXPECT_EQ(WriteErrorOf(fields, folder.File("new.cfg")),
+              "Unable to write to " + folder.File("new.cfg") + "\nThis user may not create files in its folder.");
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
     const std::string saved = ReadBytes(file);
     EXPECT_TRUE(saved.starts_with("[Old]\r\nk=v\r\n\r\n[!WARNING]\r\n")) << saved;

@@ -250,23 +250,33 @@ TEST_F(Import, AnythingButANimboConfigurationFileIsRefusedWithNoFieldChanged) {
         {"marker in another section", "[WARNING]\r\nApplication=Nimbo Configurator\r\n" + bad},
         {"empty file", ""},
     };
-    std::vector<std::pair<std::string, std::string>> paths = {
-        {"missing file", folder.File("missing.cfg")}, {"folder", folder.path().string()}, {"over 1 MiB", big},
-        {"NUL bytes", nul}, {"FIFO", fifo}};
+    struct Case {
+        std::string what;
+        std::string path;
+        std::string reason;  // why it could not be read; none for a file that reads
+    };
+    std::vector<Case> cases = {
+        {"missing file", folder.File("missing.cfg"), "The file does not exist."},
+        {"folder", folder.path().string(), "It is a folder."},
+        {"over 1 MiB", big, "It is larger than 1 MiB."},
+        {"NUL bytes", nul, "It holds NUL bytes, as UTF-16 files do; a configuration file is 8-bit text."},
+        {"FIFO", fifo, "It is not a regular file but a device, a pipe or a socket."}};
     for (const auto& [what, text] : texts) {
         const std::string path = folder.File(std::string(what) + ".cfg");
         WriteBytes(path, text);
-        paths.emplace_back(what, path);
+        cases.push_back({what, path, {}});
     }
 
     const auto before = Snapshot(fields);
-    for (const auto& [what, path] : paths) {
+    for (const Case& c : cases) {
         dialogs.shown.clear();
-        EXPECT_EQ(ImportConfigFile(fields, dialogs, path), ImportResult::Refused) << what;
+        EXPECT_EQ(ImportConfigFile(fields, dialogs, c.path), ImportResult::Refused) << c.what;
         EXPECT_EQ(InformationTexts(),
                   std::vector<std::string>{"Imported configuration file is not a Nimbo configuration file. \nOperation aborted."})
-            << what;
-        EXPECT_EQ(Snapshot(fields), before) << what;
+            << c.what;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.shown[0].reason, c.reason) << c.what;
+        EXPECT_EQ(Snapshot(fields), before) << c.what;
     }
 }
 
@@ -276,6 +286,8 @@ TEST_F(Import, AFileThatCannotBeReadIsRefused) {
     WriteBytes(path, kMarker);
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     EXPECT_EQ(ImportConfigFile(fields, dialogs, path), ImportResult::Refused);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].reason, "Permission denied: this user may not read it.");
 }
 
 TEST_F(Import, ReadFromFileAsksInTheConfigFolderAndCancelChangesNothing) {

@@ -80,7 +80,7 @@ TEST_F(RegularFileTest, TellsWhyAPathIsNoRegularFile) {
     };
     for (const Case& c : {Case{(dir / "missing").string(), RegularFileStatus::Missing},
                           Case{dangling, RegularFileStatus::Missing},
-                          Case{dir.string(), RegularFileStatus::NotRegular},
+                          Case{dir.string(), RegularFileStatus::Folder},
                           Case{fifo, RegularFileStatus::NotRegular},  // without a writer: must not block
                           Case{socketPath, RegularFileStatus::NotRegular},
                           Case{"/dev/null", RegularFileStatus::NotRegular}}) {
@@ -103,11 +103,11 @@ TEST_F(RegularFileTest, AFileYieldingOtherThanItsSizeIsChanged) {
     EXPECT_EQ(ReadRegularFile(path, 4).status, RegularFileStatus::TooLarge);
 }
 
-TEST_F(RegularFileTest, AFileThatCannotBeOpenedIsUnreadable) {
+TEST_F(RegularFileTest, AFileThisUserMayNotOpenIsDenied) {
     const std::string path = Write("secret", 10);
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
-    EXPECT_EQ(ReadRegularFile(path, 100).status, RegularFileStatus::Unreadable);
+    EXPECT_EQ(ReadRegularFile(path, 100).status, RegularFileStatus::Denied);
 }
 
 TEST(FileDescriptor, ClosesOnceWhetherClosedExplicitlyOrNot) {

@@ -101,7 +101,7 @@ TEST_F(WindowsFiles, ReadingRefusesWhatIsNoFileAndWhatIsTooLarge) {
     };
     for (const Case& c : {Case{Utf8(dir / L"missing.cfg"), RegularFileStatus::Missing},
                           Case{Utf8(dir / L"no-folder" / L"x.cfg"), RegularFileStatus::Missing},
-                          Case{Utf8(dir), RegularFileStatus::NotRegular},
+                          Case{Utf8(dir), RegularFileStatus::Folder},
                           Case{"NUL", RegularFileStatus::NotRegular},
                           Case{Utf8(big), RegularFileStatus::TooLarge},
                           Case{"bad\xff" "utf8.cfg", RegularFileStatus::Unreadable}}) {

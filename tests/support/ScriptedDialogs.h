@@ -14,19 +14,22 @@ struct Shown {
     std::string text;
     std::string caption;
     FileDialogOptions options;
+    std::string reason;  // the line below the text, when the box has one
 };
 
 class ScriptedDialogs : public Dialogs {
 public:
-    void Information(std::string_view text) override { shown.push_back({"information", std::string(text), "Information", {}}); }
-    void Message(std::string_view text) override {
-        shown.push_back({"message", std::string(text), std::string(kApplicationTitle), {}});
+    void Information(const UserText& text) override {
+        shown.push_back({"information", text.Bytes(), "Information", {}, text.reason});
     }
-    void MessageBox(std::string_view text, std::string_view caption) override {
-        shown.push_back({"messagebox", std::string(text), std::string(caption), {}});
+    void Message(const UserText& text) override {
+        shown.push_back({"message", text.Bytes(), std::string(kApplicationTitle), {}, text.reason});
     }
-    void Error(std::string_view text) override {
-        shown.push_back({"error", ErrorBoxText(text), std::string(kApplicationTitle), {}});
+    void MessageBox(const UserText& text, std::string_view caption) override {
+        shown.push_back({"messagebox", text.Bytes(), std::string(caption), {}, text.reason});
+    }
+    void Error(const UserText& text) override {
+        shown.push_back({"error", ErrorBoxMessage(text).Bytes(), std::string(kApplicationTitle), {}, text.reason});
     }
     std::optional<std::string> OpenFile(const FileDialogOptions& options) override { return Answer("open", options); }
     std::optional<std::string> SaveFile(const FileDialogOptions& options) override { return Answer("save", options); }
@@ -39,7 +42,7 @@ public:
 
 private:
     std::optional<std::string> Answer(const char* kind, const FileDialogOptions& options) {
-        shown.push_back({kind, {}, {}, options});
+        shown.push_back({kind, {}, {}, options, {}});
         if (files.empty()) return std::nullopt;
         auto answer = files.front();
         files.pop_front();

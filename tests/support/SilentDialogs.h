@@ -11,10 +11,10 @@ namespace nimbo::test {
 class SilentDialogs final : public Dialogs {
 public:
     explicit SilentDialogs(std::string path) : path_(std::move(path)) {}
-    void Information(std::string_view) override {}
-    void Message(std::string_view) override {}
-    void MessageBox(std::string_view, std::string_view) override {}
-    void Error(std::string_view) override {}
+    void Information(const UserText&) override {}
+    void Message(const UserText&) override {}
+    void MessageBox(const UserText&, std::string_view) override {}
+    void Error(const UserText&) override {}
     std::optional<std::string> OpenFile(const FileDialogOptions&) override { return path_; }
     std::optional<std::string> SaveFile(const FileDialogOptions&) override { return path_; }
 
