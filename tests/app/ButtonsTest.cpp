@@ -166,8 +166,8 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     EXPECT_EQ(dialogs.shown.back().caption, "File to long.");
 }
 
-// The emulated device, with the user asking the program to end (Ctrl+C, then a terminate)
-// just after the fifth report of a transfer went out.
+// The emulated device, with the user asking the program to end (Ctrl+C, a terminate, a
+// hang-up) just after the fifth report of a transfer went out.
 class InterruptedBackend final : public HidBackend {
 public:
     explicit InterruptedBackend(HidBackend& device) : device_(device) {}
@@ -187,6 +187,7 @@ private:
             if (++writes_ == 5) {
                 ::kill(::getpid(), SIGINT);
                 ::kill(::getpid(), SIGTERM);
+                ::kill(::getpid(), SIGHUP);
             }
             return written;
         }
