@@ -258,9 +258,9 @@ std::optional<HeldConfiguration> LoadForDiff(const std::string& source, CommandC
         image = ReadImageFile(source);
     } catch (const ImageFileError& e) {
         const std::string_view what = e.what();
-        c.console.Message(what.starts_with("Unable") ? std::string(what)
-                                                     : source + " is neither a Nimbo configuration file nor a "
-                                                                "configuration image of 2048 bytes");
+        c.console.Message(what.starts_with("Unable") ? e.text()
+                                                     : UserText(source + " is neither a Nimbo configuration file "
+                                                                         "nor a configuration image of 2048 bytes"));
         return std::nullopt;
     }
     WarnOnChecksumMismatch(image, c.console);

@@ -183,7 +183,8 @@ TEST_F(CliVerifyDiffTest, DiffTroubleExitsTwo) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"diff", Path("in.cfg"), Path("missing.cfg")}, "Unable to read " + Path("missing.cfg") + "\n"},
+        {{"diff", Path("in.cfg"), Path("missing.cfg")},
+         "Unable to read " + Path("missing.cfg") + "\nThe file does not exist.\n"},
         {{"diff", Path("short.bin"), Path("in.cfg")},
          Path("short.bin") + " is neither a Nimbo configuration file nor a configuration image of 2048 bytes\n"},
         {{"diff", Path("in.cfg"), Path("old.bin")}, "Uncompatible configuration version:\n"},
