@@ -28,6 +28,16 @@ namespace nimbo::cli {
 
 namespace {
 
+// Where a configuration file reads otherwise than it says, on a line of its own. The
+// section, key and values are the file's own 8-bit text.
+void TellReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes, Console& console) {
+    for (const ReadingNote& note : notes) {
+        const std::string where = note.line != 0 ? path + ":" + std::to_string(note.line) : path;
+        const std::string what = "[" + note.section + "] " + note.key + ": " + DescribeReadingNote(note);
+        console.Message(UserText::Path(where) + ": " + UserText(what));
+    }
+}
+
 // "Read from file" with IN.cfg. The window would show the user every field it set before
 // anything is written; here nobody sees them, so every place where the file reads
 // otherwise than it says is listed, and without --force nothing goes further.
@@ -36,10 +46,7 @@ bool ImportUnseen(const CliArguments& args, FieldSet& fields, CommandContext& c,
     const ProfileFile file = ReadConfigFile(args.input, &whyUnread);
     if (ImportConfigFile(fields, c.dialogs, file, whyUnread) != ImportResult::Imported) return false;
     const std::vector<ReadingNote> notes = CheckConfigFile(file);
-    for (const ReadingNote& note : notes) {
-        const std::string where = note.line != 0 ? args.input + ":" + std::to_string(note.line) : args.input;
-        c.console.Message(where + ": [" + note.section + "] " + note.key + ": " + DescribeReadingNote(note));
-    }
+    TellReadingNotes(args.input, notes, c.console);
     if (notes.empty() || args.force) return true;
     c.console.Message(refusal);
     return false;
@@ -85,17 +92,6 @@ bool Unpack(const CliArguments& args, CommandContext& c) {
     return SaveFields(args, fields, c);
 }
 
-// A device's text goes on a line of its own: nothing in it may start another line or
-// move the cursor.
-std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) ch = '?';
-    }
-    return out;
-}
-
 // Keys stay in the order they are put in.
 using Json = nlohmann::ordered_json;
 
@@ -114,8 +110,8 @@ bool List(const CliArguments& args, CommandContext& c) {
     std::vector<HidInterface> refused;
     Json devices = Json::array();
     for (const HidInterface& hid : nimbos) {
-        std::string line = hid.path;
-        if (!hid.serialNumber.empty()) line += " serial " + Printable(hid.serialNumber);
+        std::string line = c.console.Shown(hid.path, TextEncoding::Utf8);
+        if (!hid.serialNumber.empty()) line += " serial " + c.console.Shown(hid.serialNumber, TextEncoding::Utf8);
         if (!hid.mayOpen) {
             line += " no access";
             refused.push_back(hid);
@@ -247,10 +243,7 @@ std::optional<HeldConfiguration> LoadForDiff(const std::string& source, CommandC
         // Nothing is written from it, so a file that reads otherwise than it says is
         // compared as it reads, after the places where it does are listed.
         if (ImportConfigFile(fields, c.dialogs, file) != ImportResult::Imported) return std::nullopt;
-        for (const ReadingNote& note : CheckConfigFile(file)) {
-            const std::string where = note.line != 0 ? source + ":" + std::to_string(note.line) : source;
-            c.console.Message(where + ": [" + note.section + "] " + note.key + ": " + DescribeReadingNote(note));
-        }
+        TellReadingNotes(source, CheckConfigFile(file), c.console);
         return HeldByFile(fields);
     }
     ConfigImage image;
@@ -259,8 +252,9 @@ std::optional<HeldConfiguration> LoadForDiff(const std::string& source, CommandC
     } catch (const ImageFileError& e) {
         const std::string_view what = e.what();
         c.console.Message(what.starts_with("Unable") ? e.text()
-                                                     : UserText(source + " is neither a Nimbo configuration file "
-                                                                         "nor a configuration image of 2048 bytes"));
+                                                     : UserText::Path(source) + " is neither a Nimbo configuration "
+                                                                                "file nor a configuration image of "
+                                                                                "2048 bytes");
         return std::nullopt;
     }
     WarnOnChecksumMismatch(image, c.console);
@@ -307,7 +301,9 @@ bool Diff(const CliArguments& args, CommandContext& c) {
                 c);
         return true;
     }
-    const auto quoted = [](std::string_view value) { return "\"" + cli::Printable(value) + "\""; };
+    const auto quoted = [&](std::string_view value) {
+        return "\"" + c.console.Shown(value, TextEncoding::Latin1) + "\"";
+    };
     std::string text;
     for (const SettingDifference& d : differences) {
         text += d.page + "\t" + d.label + "\t" + d.key + "\t";

@@ -16,6 +16,27 @@ constexpr int kColumnsUnknown = 80;
 
 bool IsC1(std::uint32_t c) { return c >= 0x80 && c <= 0x9F; }
 
+// Stands for a byte of a UTF-8 text that is no part of a character.
+constexpr std::uint32_t kNoCharacter = 0xFFFFFFFF;
+
+void AppendUtf8(std::string& to, std::uint32_t c) {
+    if (c < 0x80) {
+        to += static_cast<char>(c);
+    } else if (c < 0x800) {
+        to += static_cast<char>(0xC0 | (c >> 6));
+        to += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        to += static_cast<char>(0xE0 | (c >> 12));
+        to += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        to += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        to += static_cast<char>(0xF0 | (c >> 18));
+        to += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        to += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        to += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 void AppendEscaped(std::string& to, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (char ch : bytes) {
@@ -56,53 +77,47 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t i, std::uint32_t& co
 std::string Utf8FromLatin1(std::string_view text) {
     std::string utf8;
     utf8.reserve(text.size());
-    for (char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            utf8 += ch;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (b >> 6));
-            utf8 += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
+    for (char ch : text) AppendUtf8(utf8, static_cast<unsigned char>(ch));
     return utf8;
 }
 
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view text, TextEncoding from, TerminalEncoding to, bool keepLineFeeds) {
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if ((b < 0x20 && b != '\n') || b == 0x7F) {
-                AppendEscaped(shown, text.substr(i, 1));
-            } else {
-                shown += static_cast<char>(b);
+        std::uint32_t codePoint = b;
+        std::size_t length = 1;
+        if (b >= 0x80 && from == TextEncoding::Utf8) {
+            length = Utf8Sequence(text, i, codePoint);
+            if (length == 0) {
+                // A UTF-8 text that is not: this byte has no character to show.
+                length = 1;
+                codePoint = kNoCharacter;
             }
-            ++i;
-            continue;
         }
-        std::uint32_t codePoint = 0;
-        std::size_t length = Utf8Sequence(text, i, codePoint);
-        if (length == 0) {
-            // An 8-bit character on its own (a field's ISO-8859-1 text).
-            length = 1;
-            codePoint = b;
-        }
-        if (IsC1(codePoint)) {
-            AppendEscaped(shown, text.substr(i, length));
-        } else {
-            shown.append(text.substr(i, length));
-        }
+        const std::string_view bytes = text.substr(i, length);
         i += length;
+        if ((codePoint == '\n' && keepLineFeeds) || (codePoint >= 0x20 && codePoint < 0x7F)) {
+            shown += static_cast<char>(codePoint);
+        } else if (codePoint < 0x20 || codePoint == 0x7F || IsC1(codePoint) || codePoint == kNoCharacter ||
+                   to == TerminalEncoding::Ascii) {
+            AppendEscaped(shown, bytes);
+        } else {
+            AppendUtf8(shown, codePoint);
+        }
     }
     return shown;
 }
 
-Console::Console(DataWriter out, std::ostream& err, TerminalColumns terminal)
-    : out_(std::move(out)), err_(err), terminal_(std::move(terminal)), interruptedLine_(kInterruptedLine) {}
+Console::Console(DataWriter out, std::ostream& err, TerminalColumns terminal, TerminalEncoding encoding)
+    : out_(std::move(out)),
+      err_(err),
+      terminal_(std::move(terminal)),
+      encoding_(encoding),
+      interruptedLine_(kInterruptedLine) {}
 
-Console::Console(std::ostream& out, std::ostream& err, bool live)
+Console::Console(std::ostream& out, std::ostream& err, bool live, TerminalEncoding encoding)
     : Console(
           [&out](std::string_view bytes) -> std::optional<std::string> {
               out << bytes;
@@ -110,14 +125,15 @@ Console::Console(std::ostream& out, std::ostream& err, bool live)
               if (!out) return std::string("write error");
               return std::nullopt;
           },
-          err, live ? TerminalColumns([] { return std::optional<int>(kColumnsUnknown); }) : TerminalColumns()) {}
+          err, live ? TerminalColumns([] { return std::optional<int>(kColumnsUnknown); }) : TerminalColumns(),
+          encoding) {}
 
 Console::~Console() { Finish(); }
 
 void Console::AddLogLine(const UserText& line) {
     AnnounceInterruption();
     if (terminal_ && inProgress_ && !held_) {
-        held_ = Printable(line.Bytes());
+        held_ = Shown(line);
         return;
     }
     Message(line);
@@ -152,12 +168,23 @@ void Console::ResetProgress() {
 void Console::Message(const UserText& text) {
     Settle();
     AnnounceInterruption();
-    err_ << Printable(text.Bytes()) << '\n';
-    if (!text.reason.empty()) err_ << Printable(text.reason) << '\n';
+    err_ << Shown(text) << '\n';
+    if (!text.reason.empty()) err_ << Printable(text.reason, TextEncoding::Latin1, encoding_, true) << '\n';
     err_.flush();
 }
 
-void Console::Data(std::string_view text) { Result(Printable(text) + '\n'); }
+void Console::Data(std::string_view shown) { Result(std::string(shown) + '\n'); }
+
+std::string Console::Shown(std::string_view text, TextEncoding from) const { return Printable(text, from, encoding_); }
+
+std::string Console::Shown(const UserText& text) const {
+    std::string shown;
+    for (const UserText::Part& part : text.Parts()) {
+        shown += part.isPath ? Printable(part.bytes, TextEncoding::Utf8, encoding_)
+                             : Printable(part.bytes, TextEncoding::Latin1, encoding_, true);
+    }
+    return shown;
+}
 
 void Console::Result(std::string_view bytes) {
     Settle();

@@ -6,7 +6,7 @@ void ConsoleDialogs::Information(const UserText& text) { console_.Message(text);
 
 void ConsoleDialogs::Message(const UserText& text) {
     if (messagesAreData_) {
-        console_.Data(text.Bytes());
+        console_.Data(console_.Shown(text));
     } else {
         console_.Message(text);
     }

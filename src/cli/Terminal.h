@@ -17,6 +17,11 @@ std::optional<int> StandardErrorColumns();
 
 bool StandardOutputIsTerminal();
 
+// True when the text nimbo-cli shows the user is to be written in UTF-8: on POSIX when
+// the user's locale (LC_ALL, LC_CTYPE, LANG) has that character set; on Windows always,
+// the console being switched to UTF-8 output until the program ends.
+bool TerminalTakesUtf8();
+
 // Writes all of `bytes` to standard output, unchanged. Nullopt when they were written,
 // otherwise the reason in the system's words ("No space left on device", "Broken pipe").
 std::optional<std::string> WriteStandardOutput(std::string_view bytes);

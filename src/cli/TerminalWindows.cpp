@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace nimbo::cli {
 
@@ -46,6 +47,28 @@ std::optional<int> StandardErrorColumns() {
 bool StandardOutputIsTerminal() {
     DWORD mode = 0;
     return IsConsole(STD_OUTPUT_HANDLE, &mode);
+}
+
+namespace {
+
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+
+}  // namespace
+
+// A console shows UTF-8 once told to; it is given back its own code page at the end, as
+// the console outlives the program. Redirected output is UTF-8, as --json's is.
+bool TerminalTakesUtf8() {
+    DWORD mode = 0;
+    if (consoleCodePage == 0 && (IsConsole(STD_ERROR_HANDLE, &mode) || IsConsole(STD_OUTPUT_HANDLE, &mode))) {
+        const UINT before = GetConsoleOutputCP();
+        if (before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+            consoleCodePage = before;
+            std::atexit(RestoreConsoleCodePage);
+        }
+    }
+    return true;
 }
 
 std::optional<std::string> WriteStandardOutput(std::string_view bytes) {

@@ -56,7 +56,8 @@ int Main(const std::vector<std::string>& argv) {
 
     SystemClock clock;
     Console console(WriteStandardOutput, std::cerr,
-                    StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns());
+                    StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns(),
+                    TerminalTakesUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Ascii);
     ConsoleDialogs dialogs(console);
     DeviceChoice device(std::move(emulators), latency, args.device, clock);
     CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};

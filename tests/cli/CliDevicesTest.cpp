@@ -54,7 +54,7 @@ TEST_F(CliDevicesTest, ListShowsEveryEmulatedNimboInTheOrderGiven) {
     const CliRun serials = Cli({"--emulator", Path("a.bin"), "--emulator-serial", "NB-0042", "--emulator", Path("b.bin"),
                                 "--emulator", Path("c.bin"), "--emulator-serial", "X\nY", "list"});
     EXPECT_EQ(serials.status, 0) << serials.err;
-    EXPECT_EQ(serials.out, "emulated:nimbo serial NB-0042\nemulated:nimbo-2\nemulated:nimbo-3 serial X?Y\n");
+    EXPECT_EQ(serials.out, "emulated:nimbo serial NB-0042\nemulated:nimbo-2\nemulated:nimbo-3 serial X\\x0AY\n");
 }
 
 // --device reaches exactly the one named; a write there leaves the other as it was.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -172,6 +173,42 @@ TEST_F(CliVerifyDiffTest, DiffReadsAFileWithProblemsAsTheImportDoes) {
     // number that is none reads as 5, as the file it came from has it.
     EXPECT_NE(diff.out.find("\t[Beacons] Beacon1_msg\t"), std::string::npos) << diff.out;
     EXPECT_EQ(diff.out.find("Beacon1_txrate_aprsis"), std::string::npos) << diff.out;
+}
+
+// Text from a configuration file and a serial number, as the user's locale shows it:
+// ISO-8859-1 letters and UTF-8 in UTF-8 on a UTF-8 locale, every byte beyond ASCII as
+// \xHH in the C locale, control characters as \xHH in both.
+TEST_F(CliVerifyDiffTest, TextIsShownInTheLocalesEncoding) {
+    PutChanged("b.cfg", {{"Beacon2_msg", "a\x1b" "b"}, {"Beacon3_msg", "caf\xe9"}, {"Beacon4_msg", "\xff\xff"},
+                         {"Latitude", "5221.60N\nLat\xefitude=1"}});
+    const struct {
+        std::string locale;
+        std::string control, letter, ff, key, serial;
+    } cases[] = {
+        {"C.UTF-8", "\"a\\x1Bb\"", "\"caf\xc3\xa9\"", "\"\xc3\xbf\xc3\xbf\"", "Lat\xc3\xafitude", "NB-\xc3\xa9\\x1B"},
+        {"C", "\"a\\x1Bb\"", "\"caf\\xE9\"", "\"\\xFF\\xFF\"", "Lat\\xEFitude", "NB-\\xC3\\xA9\\x1B"},
+    };
+    const char* before = std::getenv("LC_ALL");
+    const std::string kept = before != nullptr ? before : "";
+    for (const auto& c : cases) {
+        ::setenv("LC_ALL", c.locale.c_str(), 1);
+        const CliRun diff = Cli({"diff", Path("in.cfg"), Path("b.cfg")});
+        EXPECT_EQ(diff.status, 1) << c.locale << diff.err;
+        EXPECT_EQ(diff.out, "APRS-IS Beacons\tBeacon 2 message\t[Beacons] Beacon2_msg\t\"\"\t" + c.control + "\n" +
+                                "APRS-IS Beacons\tBeacon 3 message\t[Beacons] Beacon3_msg\t\"\"\t" + c.letter + "\n" +
+                                "APRS-IS Beacons\tBeacon 4 message\t[Beacons] Beacon4_msg\t\"\"\t" + c.ff + "\n")
+            << c.locale;
+        EXPECT_NE(diff.err.find(":9: [Device] " + c.key + ": unknown setting, ignored\n"), std::string::npos)
+            << c.locale << diff.err;
+
+        const CliRun list = Cli({"--emulator", Path("a.bin"), "--emulator-serial", "NB-\xc3\xa9\x1b", "list"});
+        EXPECT_EQ(list.out, "emulated:nimbo serial " + c.serial + "\n") << c.locale;
+    }
+    if (before != nullptr) {
+        ::setenv("LC_ALL", kept.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
 }
 
 TEST_F(CliVerifyDiffTest, DiffTroubleExitsTwo) {

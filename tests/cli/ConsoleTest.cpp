@@ -135,7 +135,7 @@ std::string BarAt(int columns) {
     std::ostringstream err;
     {
         Console log([](std::string_view) { return std::optional<std::string>(); }, err,
-                    [columns] { return std::optional<int>(columns); });
+                    [columns] { return std::optional<int>(columns); }, TerminalEncoding::Utf8);
         log.BeginProgress(64);
         Pages(log, 1, 12, 64, "Page written: ");
     }
@@ -161,17 +161,43 @@ TEST(Console, OnATerminalTheBarNeverReachesTheLastColumn) {
     for (const auto& [columns, bar] : cases) EXPECT_EQ(BarAt(columns), bar) << columns;
 }
 
-TEST(Console, ControlCharactersAreShownAsHexEscapes) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain text, two\nlines", "plain text, two\nlines"},
-        {"v\x1b[2J\r\t\x7f", "v\\x1B[2J\\x0D\\x09\\x7F"},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"caf\xc3\xa9 / caf\xe9", "caf\xc3\xa9 / caf\xe9"},  // UTF-8 and ISO-8859-1 letters stay
-        {"\x9b" "2J", "\\x9B2J"},                             // C1, raw
-        {"\xc2\x9b" "2J", "\\xC2\\x9B2J"},                    // C1, in UTF-8
-        {"\xc3", "\xc3"},                                      // a sequence cut short
+// Each text as the source holds it, and as a UTF-8 and an ASCII terminal get it.
+TEST(Console, TextIsShownInTheTerminalsEncodingWithControlCharactersEscaped) {
+    using enum TextEncoding;
+    const struct {
+        std::string text;
+        TextEncoding from;
+        std::string utf8;
+        std::string ascii;
+    } cases[] = {
+        {"v\x1b[2J\r\t\x7f", Latin1, "v\\x1B[2J\\x0D\\x09\\x7F", "v\\x1B[2J\\x0D\\x09\\x7F"},
+        {std::string("a\0b\n", 4), Latin1, "a\\x00b\\x0A", "a\\x00b\\x0A"},
+        // ISO-8859-1 letters and 0xFF; a UTF-8 pair in 8-bit text is two letters.
+        {"caf\xe9 \xff", Latin1, "caf\xc3\xa9 \xc3\xbf", "caf\\xE9 \\xFF"},
+        {"\xc3\xa9", Latin1, "\xc3\x83\xc2\xa9", "\\xC3\\xA9"},
+        {"\x9b" "2J \xa0", Latin1, "\\x9B2J \xc2\xa0", "\\x9B2J \\xA0"},  // C1 escaped, NBSP shown
+        // A serial number in UTF-8; bytes that are no UTF-8 have no character.
+        {"NB-\xc3\xa9\xe2\x82\xac", Utf8, "NB-\xc3\xa9\xe2\x82\xac", "NB-\\xC3\\xA9\\xE2\\x82\\xAC"},
+        {"\n\xc2\x9b \xe9 \xc3", Utf8, "\\x0A\\xC2\\x9B \\xE9 \\xC3", "\\x0A\\xC2\\x9B \\xE9 \\xC3"},
     };
-    for (const auto& [text, shown] : cases) EXPECT_EQ(Printable(text), shown) << text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Printable(c.text, c.from, TerminalEncoding::Utf8), c.utf8) << c.text;
+        EXPECT_EQ(Printable(c.text, c.from, TerminalEncoding::Ascii), c.ascii) << c.text;
+    }
+}
+
+// A message keeps its lines; its path is UTF-8, the rest 8-bit text, its reason below it.
+TEST(Console, AMessageShowsEachPartInItsEncoding) {
+    const UserText message = UserText::Path("/home/j\xc3\xb6rg/a.cfg") + ":3: caf\xe9\nline two\x1b";
+    const std::pair<TerminalEncoding, std::string> cases[] = {
+        {TerminalEncoding::Utf8, "/home/j\xc3\xb6rg/a.cfg:3: caf\xc3\xa9\nline two\\x1B\nno \xc3\xa9\n"},
+        {TerminalEncoding::Ascii, "/home/j\\xC3\\xB6rg/a.cfg:3: caf\\xE9\nline two\\x1B\nno \\xE9\n"},
+    };
+    for (const auto& [encoding, shown] : cases) {
+        Streams s;
+        Console(s.out, s.err, false, encoding).Message(message.Because("no \xe9"));
+        EXPECT_EQ(s.err.str(), shown);
+    }
 }
 
 // A request to end the program that comes while a transfer is held is told once, on a
