@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliFolder.h"
 #include "CliProcess.h"
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
@@ -45,29 +46,10 @@ const std::string kSettings =
 
 const FixedClock kClock({2026, 1, 2, 3, 4, 5}, 1'767'323'045);
 
-class CliTest : public ::testing::Test {
+class CliTest : public CliFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nimbo-cli-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        // Windows may hold on to a folder that a process which just ended worked in.
-        std::error_code ec;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            fs::remove_all(dir_, ec);
-            if (!ec) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << "cannot remove " << dir_ << ": " << ec.message();
-    }
+    CliTest() : CliFolderTest("nimbo-cli-") {}
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
     // A complete file as the configurator saves it, holding `settings`.
     void PutSaved(const std::string& name, const std::string& settings) const {
         MemoryFieldSet fields(kClock);
@@ -75,7 +57,6 @@ protected:
         EXPECT_EQ(ImportConfigFile(fields, dialogs, ProfileFile::Parse(settings)), ImportResult::Imported);
         ExportConfigFile(fields, Path(name));
     }
-    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
     std::string Saved(const std::string& settings) const {
         PutSaved(".saved.cfg", settings);
         return Get(".saved.cfg");
@@ -85,9 +66,9 @@ protected:
     // Against the emulated device in "device.bin".
     CliRun Cli(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--emulator", Path("device.bin")});
-        return RunCli(args, dir_.string());
+        return CliFolderTest::Cli(args);
     }
-    CliRun CliWithoutDevice(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
+    CliRun CliWithoutDevice(const std::vector<std::string>& args) const { return CliFolderTest::Cli(args); }
 
     // Every setting a configuration file carries, as "name=value", read the way the
     // window reads the file.
@@ -108,8 +89,6 @@ protected:
         }
         return settings;
     }
-
-    fs::path dir_;
 };
 
 std::string PageLines(const char* text, int first, int last, int total) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliFolder.h"
 #include "CliProcess.h"
 #include "device/HidNodeAccess.h"
 
@@ -19,13 +20,12 @@ const std::string kFound = "Nimbo found, vid: Vid_0483, pid: A049\n";
 const std::string kHintFirst =
     "This user may not open the Nimbo at emulated:nimbo: " + std::string(NoAccessRemedy()) + ".\n";
 
-class CliDevicesTest : public ::testing::Test {
+class CliDevicesTest : public CliFolderTest {
 protected:
+    CliDevicesTest() : CliFolderTest("nimbo-cli-devices-") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nimbo-cli-devices-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        CliFolderTest::SetUp();
         // A whole configuration file, one setting changed from the factory defaults.
         const CliRun seed = Cli({"--emulator", Path("seed.bin"), "read", "-o", Path("in.cfg")});
         ASSERT_EQ(seed.status, 0) << seed.err;
@@ -35,13 +35,6 @@ protected:
         settings.replace(settings.find(comment), comment.size(), "Weather_comment=Second one");
         std::ofstream(Path("in.cfg"), std::ios::binary) << settings;
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
-    CliRun Cli(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
-
-    fs::path dir_;
 };
 
 TEST_F(CliDevicesTest, ListShowsEveryEmulatedNimboInTheOrderGiven) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliFolder.h"
 #include "CliProcess.h"
 
 namespace nimbo::cli::test {
@@ -29,21 +30,9 @@ std::size_t Count(const std::string& text, std::string_view what) {
     return n;
 }
 
-class CliTerminalTest : public ::testing::Test {
+class CliTerminalTest : public CliFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nimbo-cli-terminal-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+    CliTerminalTest() : CliFolderTest("nimbo-cli-terminal-") {}
 
     // Against the emulated device in "device.bin", each report taking `latencyMs`.
     std::vector<std::string> Args(int latencyMs, std::vector<std::string> args) const {
@@ -58,8 +47,6 @@ protected:
         Put("fw.bin", firmware);
         return firmware;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CliTerminalTest, AnUploadPipedIntoHeadCompletes) {

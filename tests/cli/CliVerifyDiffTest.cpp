@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliFolder.h"
 #include "CliProcess.h"
 
 namespace nimbo::cli::test {
@@ -19,25 +20,17 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kVerifySuccess = "Verify success: the device holds the configuration as written\n";
 
-class CliVerifyDiffTest : public ::testing::Test {
+class CliVerifyDiffTest : public CliFolderTest {
 protected:
+    CliVerifyDiffTest() : CliFolderTest("nimbo-cli-verify-") {}
+
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nimbo-cli-verify-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        CliFolderTest::SetUp();
         // A whole configuration file as the configurator saves it: the factory settings.
         const CliRun seed = Cli({"--emulator", Path("seed.bin"), "read", "-o", Path("in.cfg")});
         ASSERT_EQ(seed.status, 0) << seed.err;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-    CliRun Cli(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
     CliRun OnDevice(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--emulator", Path("device.bin")});
         return Cli(args);
@@ -53,8 +46,6 @@ protected:
         }
         Put(name, text);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CliVerifyDiffTest, AVerifiedWriteReadsTheImageBack) {

@@ -1,0 +1,35 @@
+// A nimbo-cli process test's own folder, where its emulated devices and files are kept.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+
+namespace nimbo::cli::test {
+
+// The folder is made empty under the system's temporary one before each test, named
+// after `prefix`, the process and the test, and removed after it.
+class CliFolderTest : public ::testing::Test {
+protected:
+    explicit CliFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Put(const std::string& name, const std::string& content) const;
+    // The whole file, empty when it cannot be read.
+    std::string Get(const std::string& name) const { return ReadFile(Path(name)); }
+    // nimbo-cli with exactly these arguments, its scratch files in the folder.
+    CliRun Cli(const std::vector<std::string>& args) const { return RunCli(args, dir_.string()); }
+
+    std::filesystem::path dir_;
+
+private:
+    std::string prefix_;
+};
+
+}  // namespace nimbo::cli::test
