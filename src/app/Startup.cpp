@@ -1,10 +1,13 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/MainWindow.h"
 #include "app/QtDialogs.h"
@@ -57,6 +60,48 @@ std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& ar
     }
     if (latencyGiven && options.emulators.empty()) return refuse("--emulator-latency needs --emulator");
     return options;
+}
+
+namespace {
+
+// The toolkit's own options (Qt 6's QCoreApplication, QGuiApplication, QApplication and the
+// X11 platform, which take "--name" as "-name" too). -geometry, -title and -icon are the X11
+// platform's names for the -qwindow... options. The first ones are taken with the next
+// argument, also as the last argument; the others only when a value follows.
+constexpr std::string_view kToolkitOptionsWithValue[] = {
+    "-platform",     "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon",  "-qwindowtitle",       "-geometry",      "-title",  "-icon"};
+constexpr std::string_view kToolkitOptionsWithAValueAfter[] = {"-session", "-style",  "-stylesheet",    "-display",
+                                                               "-name",    "-visual", "-qmljsdebugger"};
+constexpr std::string_view kToolkitFlags[] = {"-reverse", "-testability", "-widgetcount", "-qdevel",
+                                              "-qdebug",  "-nograb",      "-dograb"};
+constexpr std::string_view kToolkitJoinedOptions[] = {"-style=", "-stylesheet=", "-qmljsdebugger="};
+
+template <std::size_t N>
+bool OneOf(std::string_view option, const std::string_view (&names)[N]) {
+    for (const std::string_view name : names)
+        if (option == name) return true;
+    return false;
+}
+
+}  // namespace
+
+QStringList WithoutToolkitOptions(int argc, const char* const* argv) {
+    QStringList left;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (i > 0) {
+            if (option.starts_with("--")) option.remove_prefix(1);
+            if (OneOf(option, kToolkitOptionsWithValue) || (OneOf(option, kToolkitOptionsWithAValueAfter) && i + 1 < argc)) {
+                ++i;  // and its value
+                continue;
+            }
+            const auto joined = [&](std::string_view prefix) { return option.starts_with(prefix); };
+            if (OneOf(option, kToolkitFlags) || std::ranges::any_of(kToolkitJoinedOptions, joined)) continue;
+        }
+        left.append(QFile::decodeName(argv[i]));
+    }
+    return left;
 }
 
 bool AsksForHelp(int argc, const char* const* argv) {

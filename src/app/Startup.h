@@ -41,6 +41,12 @@ struct StartupOptions {
 // message for a command line it cannot use: what is wrong, then the usage.
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments);
 
+// The arguments the toolkit will leave to the program, worked out from main's argv the way
+// QApplication (with its X11 platform) takes its own options out, so that the command line
+// can be checked before anything needs a display. QApplication::arguments() stays the one
+// that counts once the application exists.
+QStringList WithoutToolkitOptions(int argc, const char* const* argv);
+
 // "--help" or "-h" among the arguments: the caller prints kUsage on standard output and
 // ends, before anything needs a display.
 bool AsksForHelp(int argc, const char* const* argv);

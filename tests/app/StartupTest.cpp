@@ -338,14 +338,63 @@ ProgramRun RunProgram(const std::string& environment, const std::string& argumen
     return run;
 }
 
-TEST(Startup, HelpNeedsNoDisplayAndAnUnknownOptionIsNamed) {
-    const ProgramRun help = RunProgram("QT_QPA_PLATFORM=xcb", "--help 2>/dev/null");
+// The toolkit's options are taken out as QApplication takes them, with their values, also as
+// "--name" and "-name=VALUE"; everything else is left in order for the window's own parser.
+TEST(Startup, TheToolkitsOptionsAreLeftToIt) {
+    const std::pair<std::vector<const char*>, QStringList> cases[] = {
+        {{"w", "-platform", "offscreen", "--emulator", "d"}, {"w", "--emulator", "d"}},
+        {{"w", "--platform", "xcb", "-reverse", "--reverse", "-widgetcount", "--bogus"}, {"w", "--bogus"}},
+        {{"w", "-style", "fusion", "-style=fusion", "--stylesheet=a.qss", "-qwindowtitle", "T", "x"}, {"w", "x"}},
+        {{"w", "-display", ":1", "-name", "n", "-visual", "33", "-nograb", "-session", "s"}, {"w"}},
+        // Taken before the window's options are read, as QApplication does: --emulator has no value left.
+        {{"w", "--emulator", "-reverse"}, {"w", "--emulator"}},
+        {{"w", "--emulator", "-qwindowtitle"}, {"w", "--emulator"}},
+        // Some take the next argument only when there is one.
+        {{"w", "--emulator", "-style"}, {"w", "--emulator", "-style"}},
+        {{"w", "-platforms", "-Reverse", "---reverse", "-style"}, {"w", "-platforms", "-Reverse", "---reverse", "-style"}},
+    };
+    for (const auto& [argv, left] : cases) {
+        EXPECT_EQ(WithoutToolkitOptions(static_cast<int>(argv.size()), argv.data()), left) << left.join(' ').toStdString();
+    }
+}
+
+// A usage error is told, naming the option, and ends with status 2 before the toolkit starts:
+// no display is needed (the toolkit would end the program with an abort there), while the
+// toolkit's own options still go to it.
+TEST(Startup, UsageErrorsAndHelpNeedNoDisplay) {
+    const ProgramRun help = RunProgram("", "--help 2>/dev/null");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output, kUsage);
 
-    const ProgramRun unknown = RunProgram("QT_QPA_PLATFORM=offscreen", "--frob 2>&1 >/dev/null");
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.output.find("nimbo-configurator: unknown option --frob\n"), std::string::npos) << unknown.output;
+    const std::pair<std::string, std::string> bad[] = {
+        {"--bogus", "unknown option --bogus"},
+        {"-x", "unknown option -x"},
+        {"stray", "unexpected argument stray"},
+        {"--emulator", "--emulator needs a value"},
+        {"--emulator ''", "--emulator needs a file"},
+        {"--emulator -reverse", "--emulator needs a value"},
+        {"--emulator-fail read:1 --emulator d.bin", "--emulator-fail needs --emulator before it"},
+        {"--emulator d.bin --emulator-fail read:99", "Bad failure switch 'read:99'"},
+        {"--emulator d.bin --emulator-latency fast", "Bad emulator latency 'fast'"},
+        {"--emulator d.bin --emulator-latency=-1", "Bad emulator latency '-1'"},
+        {"--emulator-latency 5", "--emulator-latency needs --emulator"},
+        {"--device", "--device needs a value"},
+        {"--device=", "--device needs a path"},
+        {"--device a --device b", "--device given twice"},
+        {"-platform xcb -style fusion --bogus", "unknown option --bogus"},
+        {"--platform offscreen --emulator d.bin x", "unexpected argument x"},
+    };
+    for (const auto& [arguments, what] : bad) {
+        const ProgramRun run = RunProgram("", arguments + " 2>&1 >/dev/null");
+        EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("nimbo-configurator: " + what, 0), 0u) << arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(kUsage), std::string::npos) << arguments;
+    }
+
+    // With a display the same error, after the toolkit has taken its options.
+    const ProgramRun offscreen = RunProgram("QT_QPA_PLATFORM=offscreen", "-reverse --frob 2>&1 >/dev/null");
+    EXPECT_EQ(offscreen.status, 2);
+    EXPECT_EQ(offscreen.output.rfind("nimbo-configurator: unknown option --frob\n", 0), 0u) << offscreen.output;
 }
 
 }  // namespace
