@@ -38,20 +38,10 @@ sanitize_packages=(
   libclang-rt-14-dev
 )
 
-missing=()
 wanted=("${packages[@]}")
 [ "$mode" = test ] && wanted+=("${test_packages[@]}")
 [ "$mode" = sanitize ] && wanted+=("${test_packages[@]}" "${sanitize_packages[@]}")
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh" "${wanted[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
