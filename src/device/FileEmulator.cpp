@@ -42,7 +42,7 @@ private:
 
 void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (!ReplaceFileContent(path.string(), bytes)) {
-        throw EmulatorFileError(Named(path) + " could not be written");
+        throw EmulatorFileError((Named(path) + " could not be written").Because(WhyNotReplaced(path.string(), bytes.size())));
     }
 }
 
@@ -63,7 +63,7 @@ void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfi
     case RegularFileStatus::Denied:
     case RegularFileStatus::Unreadable:
     case RegularFileStatus::Changed:  // fewer bytes than its size said, or more of them
-        throw EmulatorFileError(Named(file) + " could not be read");
+        throw EmulatorFileError((Named(file) + " could not be read").Because(WhyNotRead(loaded.status, {})));
     }
     std::copy(loaded.bytes.begin(), loaded.bytes.end(), memory.begin());
 }
@@ -93,7 +93,8 @@ FileEmulator::FileEmulator(fs::path file, const Clock& clock, std::string device
         throw EmulatorFileError(Named(file_) + " is in use by another program");
     case FileLockResult::CannotOpen: throw EmulatorFileError(Named(file_) + " could not be read");
     case FileLockResult::CannotCreate:
-        throw EmulatorFileError(Named(file_) + " could not be written");
+        throw EmulatorFileError(
+            (Named(file_) + " could not be written").Because(WhyNotReplaced(file_.string(), factory.Bytes().size())));
     }
     // Read-only says "keep as it is": refused now rather than after a transfer that the
     // device reported as done.

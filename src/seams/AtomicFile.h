@@ -1,6 +1,7 @@
 // Replacing a file's whole content in one step: a reader sees the old content or the new
 // one, never part of either, and a failure leaves the old file as it was.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,5 +17,9 @@ namespace nimbo {
 // no temporary file remains, and the old file is whole unless the in-place rewrite failed
 // part way.
 bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Why a replacement of `path` with `size` bytes failed, as far as the file system shows it
+// afterwards, as the line below a message ("It is read-only.").
+std::string WhyNotReplaced(const std::string& path, std::size_t size);
 
 }  // namespace nimbo

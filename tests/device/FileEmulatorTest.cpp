@@ -67,6 +67,17 @@ TEST_F(FileEmulatorTest, RefusesAFileThatIsNotAConfigurationMemoryAndLeavesItAlo
     EXPECT_TRUE(fs::is_directory(dir));
 }
 
+TEST_F(FileEmulatorTest, AFileThatCannotBeCreatedIsToldWhy) {
+    const fs::path inMissingFolder = dir / "missing" / "device.bin";
+    try {
+        FileEmulator emulator(inMissingFolder, clock);
+        ADD_FAILURE() << "created in a folder that does not exist";
+    } catch (const EmulatorFileError& e) {
+        EXPECT_EQ(e.text().Bytes(), "Emulator file '" + inMissingFolder.string() + "' could not be written");
+        EXPECT_EQ(e.text().reason, "Its folder does not exist.");
+    }
+}
+
 TEST_F(FileEmulatorTest, SavesWrittenConfigurationWhenTheHandlesClose) {
     ConfigImage written;
     {
