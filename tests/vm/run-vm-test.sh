@@ -135,7 +135,7 @@ timeout --kill-after=10 "$time_limit" "$qemu" \
   -nographic -nodefaults -no-reboot -monitor none -serial "file:$console" \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
   -kernel "$kernel_dir/vmlinuz" -initrd "$initramfs" \
-  -append "console=ttyS0 panic=-1 oops=panic rdinit=/init quiet loglevel=3 nimbo.limit=$scenario_limit" </dev/null
+  -append "console=ttyS0 panic=-1 oops=panic no_timer_check rdinit=/init quiet loglevel=3 nimbo.limit=$scenario_limit" </dev/null
 rc=$?
 echo "qemu ended with $rc after $(( $(date +%s) - start ))s"
 echo "----- guest console -----"
