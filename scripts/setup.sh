@@ -71,8 +71,9 @@ case "$mode" in
     rm -rf "$reports"
     mkdir -p "$reports"
     chmod 1777 "$reports"  # tests run as an unprivileged user report here as well
-    export ASAN_OPTIONS="halt_on_error=1:exitcode=86:detect_leaks=1:log_path=$reports/asan"
-    export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:log_path=$reports/ubsan"
+    # Both write to one log path: in a program built with both, the one read last decides.
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=86:detect_leaks=1:log_path=$reports/report"
+    export UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1:log_path=$reports/report"
     export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
     cd "$build"
     export QT_QPA_PLATFORM=offscreen
