@@ -33,6 +33,9 @@ test_packages+=(
 # The manual pages are linted with groff and mandoc, the desktop entry and its metainfo
 # validated with the desktop's tools, the completion of nimbo-cli tried in bash.
 test_packages+=(groff-base mandoc appstream desktop-file-utils bash-completion)
+# The Windows build of the core and nimbo-cli is cross-compiled and its tests run under Wine
+# (scripts/windows-test.sh).
+test_packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 sanitize_packages=(
   clang-14
   libclang-rt-14-dev
@@ -63,6 +66,15 @@ case "$mode" in
     cd "$build"
     export QT_QPA_PLATFORM=offscreen
     ctest --output-on-failure -j "$jobs" --timeout 900
+    # Status 77: MinGW-w64 or Wine is not available here, so the Windows tests are skipped.
+    status=0
+    "$here/scripts/windows-test.sh" || status=$?
+    if [ "$status" -eq 77 ]; then
+      echo "Windows tests skipped: MinGW-w64 or Wine is not available." >&2
+    elif [ "$status" -ne 0 ]; then
+      echo "Windows tests failed (status $status)." >&2
+      exit "$status"
+    fi
     ;;
   sanitize)
     # A report ends the program that made it with status 86, which no test expects, and

@@ -12,6 +12,12 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     HANDLE get() const { return h_; }
+    // Hands the handle over to the caller, who closes it.
+    HANDLE Release() {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
     bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
     // Closing can report a late write error, so a writer closes explicitly and checks.
     bool Close() {

@@ -31,4 +31,18 @@ bool SameFile(const std::string& a, const std::string& b) {
            first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
 }
 
+bool IsReadOnly(const std::string& path) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return true;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    // Whether this user may write it: opening for writing changes nothing, and only a
+    // refusal of access says so (a sharing conflict with another program does not).
+    FileHandle file(CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file.valid() && GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 }  // namespace nimbo

@@ -33,7 +33,9 @@ public:
     FileLockResult Lock(const std::string& path, std::chrono::milliseconds wait, std::span<const std::uint8_t> initial);
 
 private:
-    int fd_ = -1;  // the locked file, open for reading; -1 when nothing is locked
+    // The locked file, open for reading: a descriptor, or a Windows handle; -1 when nothing
+    // is locked.
+    std::intptr_t handle_ = -1;
 };
 
 }  // namespace nimbo

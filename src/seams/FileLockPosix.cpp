@@ -49,13 +49,13 @@ Creation CreateWhole(const std::string& path, std::span<const std::uint8_t> byte
 }  // namespace
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // ends the lock
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // ends the lock
 }
 
 FileLockResult FileLock::Lock(const std::string& path, std::chrono::milliseconds wait,
                               std::span<const std::uint8_t> initial) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
     const Clock::time_point deadline = Clock::now() + wait;
     bool created = false;
     for (;;) {
@@ -87,8 +87,9 @@ FileLockResult FileLock::Lock(const std::string& path, std::chrono::milliseconds
         struct stat current {};
         if (::stat(path.c_str(), &current) == 0 && SameInode(current, opened)) {
             // The lock belongs to the open file, which the copy keeps open.
-            fd_ = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
-            if (fd_ < 0) return FileLockResult::CannotOpen;
+            const int kept = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+            if (kept < 0) return FileLockResult::CannotOpen;
+            handle_ = kept;
             return created ? FileLockResult::Created : FileLockResult::Locked;
         }
         if (Clock::now() >= deadline) return FileLockResult::InUse;

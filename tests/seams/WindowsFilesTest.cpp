@@ -1,16 +1,20 @@
 // The Windows side of reading and replacing files: UTF-16 names, what is no disk file,
-// and a replacement that either happens whole or leaves the old file whole.
+// a replacement that either happens whole or leaves the old file whole, and the lock on a
+// file that a program keeps in memory.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h: the security functions need its types.
 #include <sddl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "seams/AtomicFile.h"
+#include "seams/FileIdentity.h"
+#include "seams/FileLock.h"
 #include "seams/RegularFile.h"
 #include "seams/WideText.h"
 
@@ -158,6 +162,59 @@ TEST_F(WindowsFiles, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsAcl) {
     ASSERT_TRUE(ReplaceFileContent(Utf8(shared), Bytes("y")));
     EXPECT_EQ(Dacl(shared), before);
     EXPECT_EQ(Content(shared), "y");
+}
+
+}  // namespace
+}  // namespace nimbo
+
+namespace nimbo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(WindowsFiles, ALockedFileIsCreatedWholeStaysReadableAndSavableAndKeepsOthersOut) {
+    const fs::path file = dir / L"\u0141\u00f3d\u017a.bin";
+    {
+        FileLock first;
+        ASSERT_EQ(first.Lock(Utf8(file), 0ms, Bytes("factory")), FileLockResult::Created);
+        EXPECT_EQ(Content(file), "factory") << "the lock must not keep the holder from reading";
+        EXPECT_EQ(Entries(), std::vector<fs::path>{file.filename()}) << "a temporary file was left behind";
+
+        FileLock second;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(second.Lock(Utf8(file), 200ms, Bytes("other")), FileLockResult::InUse);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "the second program gave up without waiting";
+
+        ASSERT_TRUE(ReplaceFileContent(Utf8(file), Bytes("saved"))) << "the holder could not save its file";
+        EXPECT_EQ(Content(file), "saved");
+    }
+    FileLock after;
+    EXPECT_EQ(after.Lock(Utf8(file), 0ms, Bytes("other")), FileLockResult::Locked);
+    EXPECT_EQ(Content(file), "saved");
+}
+
+TEST_F(WindowsFiles, LockingAndTheReadOnlyCheckTellWhatIsThere) {
+    const fs::path plain = dir / L"plain.bin";
+    const fs::path kept = dir / L"kept.bin";
+    ASSERT_TRUE(ReplaceFileContent(Utf8(plain), Bytes("x")));
+    ASSERT_TRUE(ReplaceFileContent(Utf8(kept), Bytes("x")));
+    ASSERT_TRUE(SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Case {
+        std::string path;
+        FileLockResult lock;
+        bool readOnly;
+    };
+    for (const Case& c : {Case{Utf8(plain), FileLockResult::Locked, false},
+                          Case{Utf8(kept), FileLockResult::Locked, true},
+                          Case{Utf8(dir), FileLockResult::NotRegular, false},
+                          Case{"NUL", FileLockResult::NotRegular, false},
+                          Case{Utf8(dir / L"no-folder" / L"x.bin"), FileLockResult::CannotCreate, false}}) {
+        FileLock lock;
+        EXPECT_EQ(lock.Lock(c.path, 0ms, Bytes("new")), c.lock) << c.path;
+        EXPECT_EQ(IsReadOnly(c.path), c.readOnly) << c.path;
+    }
+    SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(fs::exists(dir / L"no-folder"));
 }
 
 }  // namespace
