@@ -12,7 +12,7 @@ build=${NIMBO_WINDOWS_BUILD_DIR:-$here/build-windows}
 jobs=$(nproc 2>/dev/null || echo 2)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest zip)
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
 
 have_tools() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ] && [ -d /usr/src/googletest ]
@@ -53,6 +53,11 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/MinGW-w64.cmake
   -DNIMBO_GTEST_SOURCE=/usr/src/googletest -DNIMBO_HIDAPI_SOURCE="$hidapi" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
+# The zip for Windows users: nimbo-cli.exe, the README and the licences.
+cmake --build "$build" --target nimbo-cli-zip >/dev/null
+zip=$(cd "$build" && ls -t nimbo-cli-*-windows.zip | head -n 1)
+echo "Packed $build/$zip:"
+(cd "$build" && cmake -E tar tf "$zip")
 [ "${1:-}" = --build-only ] && exit 0
 
 # A Wine prefix of this run's own, gone afterwards with every Wine process of it. Mono

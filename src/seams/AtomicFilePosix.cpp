@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "FileDescriptor.h"
+#include "PosixSystem.h"
 
 namespace nimbo {
 
@@ -35,8 +36,7 @@ bool RewriteInPlace(const std::filesystem::path& target, const struct stat& old,
     if (fd.get() < 0) return false;
     const auto size = static_cast<off_t>(bytes.size());
     if (size > old.st_size) {
-        const int reserved = ::posix_fallocate(fd.get(), 0, size);
-        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return false;
+        if (ReserveSpace(fd.get(), size) != 0) return false;
     }
     bool ok = WriteAll(fd.get(), bytes) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
     return fd.Close() && ok;

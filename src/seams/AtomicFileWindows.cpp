@@ -100,6 +100,27 @@ bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// Writes the whole new content over the file itself. Room for a longer content is taken
+// first, so that a full disk fails before the old content is touched; a failure after that
+// can leave the file torn, which is why this is only the way out when no temporary file
+// can be made.
+bool RewriteInPlace(const std::wstring& target, std::span<const std::uint8_t> bytes) {
+    FileHandle file(
+        CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER old{};
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &old)) return false;
+    LARGE_INTEGER size{};
+    size.QuadPart = static_cast<LONGLONG>(bytes.size());
+    const LARGE_INTEGER start{};
+    if (size.QuadPart > old.QuadPart &&
+        (!SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()) ||
+         !SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN))) {
+        return false;
+    }
+    bool ok = WriteAll(file.get(), bytes) && SetEndOfFile(file.get()) != 0 && FlushFileBuffers(file.get()) != 0;
+    return file.Close() && ok;
+}
+
 }  // namespace
 
 bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -132,7 +153,9 @@ bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> b
     for (unsigned attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
         temp = TempName(target, attempt);
         created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return exists && GetLastError() == ERROR_ACCESS_DENIED && RewriteInPlace(target, bytes);
+        }
     }
     FileHandle out(created);
     if (!out.valid()) return false;

@@ -29,13 +29,19 @@ public:
     // while another program holds it. Only programs that lock it too are kept out. A file
     // replaced by a rename while we waited is locked as it is now, not as it was. A missing
     // file is created holding `initial` (readable and writable by its owner only) in one
-    // step, so nobody ever sees it half-written.
+    // step, so nobody ever sees it half-written. On Windows the lock is held on a companion
+    // file, FILE.lock, which the last program to use it removes (Windows does not let a new
+    // file be moved over one that is open, and the holder saves FILE that way).
     FileLockResult Lock(const std::string& path, std::chrono::milliseconds wait, std::span<const std::uint8_t> initial);
 
 private:
+    void Unlock();
+
     // The locked file, open for reading: a descriptor, or a Windows handle; -1 when nothing
     // is locked.
     std::intptr_t handle_ = -1;
+    // Windows: the companion file the lock is held on, empty when it is held on FILE.
+    std::string companion_;
 };
 
 }  // namespace nimbo

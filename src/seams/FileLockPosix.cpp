@@ -48,14 +48,16 @@ Creation CreateWhole(const std::string& path, std::span<const std::uint8_t> byte
 
 }  // namespace
 
-FileLock::~FileLock() {
+FileLock::~FileLock() { Unlock(); }
+
+void FileLock::Unlock() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));  // ends the lock
+    handle_ = -1;
 }
 
 FileLockResult FileLock::Lock(const std::string& path, std::chrono::milliseconds wait,
                               std::span<const std::uint8_t> initial) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    Unlock();
     const Clock::time_point deadline = Clock::now() + wait;
     bool created = false;
     for (;;) {

@@ -71,6 +71,8 @@ TEST_F(CliOnWindows, NonAsciiFileNamesOnTheCommandLine) {
     const RegularFile kept = ReadRegularFile(device + ".fw", 1 << 20);
     ASSERT_EQ(kept.status, RegularFileStatus::Read);
     EXPECT_EQ(std::string(kept.bytes.begin(), kept.bytes.begin() + 100), firmware);
+    // The lock's companion file went with the last program that used the emulator file.
+    EXPECT_FALSE(fs::exists(dir / L"device.bin.lock"));
 }
 
 TEST_F(CliOnWindows, ExitStatusesTellSuccessRefusalAndUsage) {

@@ -110,7 +110,7 @@ TEST(FindDevice, ANimboWithoutAccessGivesTheHintAfterTheNotFoundLine) {
     EXPECT_EQ(rig.log.lines[0], kNotFound);
     EXPECT_EQ(rig.log.lines[1], "This user may not open the Nimbo at emulated:nimbo: " +
                                     std::string(NoAccessRemedy()) + ".");
-    EXPECT_NE(rig.log.lines[1].find("udev rule"), std::string::npos);
+    EXPECT_NE(rig.log.lines[1].find(NIMBO_NO_ACCESS_ADVICE), std::string::npos);
     EXPECT_EQ(rig.backend.Opens(EmulatedHidBackend::kDevicePath), 0);
 
     // Another Nimbo that may be opened is taken instead.

@@ -6,10 +6,14 @@
 // After windows.h: the security functions need its types.
 #include <sddl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "seams/AtomicFile.h"
@@ -81,6 +85,7 @@ protected:
     std::vector<fs::path> Entries() const {
         std::vector<fs::path> names;
         for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -172,13 +177,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The lock is held on a companion file, FILE.lock, because Windows will not move the
+// holder's new file over one that is open.
 TEST_F(WindowsFiles, ALockedFileIsCreatedWholeStaysReadableAndSavableAndKeepsOthersOut) {
     const fs::path file = dir / L"\u0141\u00f3d\u017a.bin";
+    fs::path companion = file;
+    companion += L".lock";
+    const std::vector<fs::path> both{file.filename(), companion.filename()};
     {
         FileLock first;
         ASSERT_EQ(first.Lock(Utf8(file), 0ms, Bytes("factory")), FileLockResult::Created);
         EXPECT_EQ(Content(file), "factory") << "the lock must not keep the holder from reading";
-        EXPECT_EQ(Entries(), std::vector<fs::path>{file.filename()}) << "a temporary file was left behind";
+        EXPECT_EQ(Entries(), both) << "a temporary file was left behind";
 
         FileLock second;
         const auto start = std::chrono::steady_clock::now();
@@ -186,11 +196,45 @@ TEST_F(WindowsFiles, ALockedFileIsCreatedWholeStaysReadableAndSavableAndKeepsOth
         EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "the second program gave up without waiting";
 
         ASSERT_TRUE(ReplaceFileContent(Utf8(file), Bytes("saved"))) << "the holder could not save its file";
-        EXPECT_EQ(Content(file), "saved");
+        ASSERT_TRUE(ReplaceFileContent(Utf8(file), Bytes("saved again"))) << "the holder could not save twice";
+        EXPECT_EQ(Content(file), "saved again");
     }
-    FileLock after;
-    EXPECT_EQ(after.Lock(Utf8(file), 0ms, Bytes("other")), FileLockResult::Locked);
-    EXPECT_EQ(Content(file), "saved");
+    EXPECT_EQ(Entries(), std::vector<fs::path>{file.filename()}) << "the companion file outlived its last user";
+
+    // One that waits gets the lock when the holder ends, and the companion file stays for it.
+    auto holder = std::make_unique<FileLock>();
+    ASSERT_EQ(holder->Lock(Utf8(file), 0ms, Bytes("other")), FileLockResult::Locked);
+    FileLock waiter;
+    std::promise<FileLockResult> waited;
+    std::thread waiting([&] { waited.set_value(waiter.Lock(Utf8(file), 5000ms, Bytes("other"))); });
+    std::this_thread::sleep_for(300ms);
+    const auto released = std::chrono::steady_clock::now();
+    holder.reset();
+    std::future<FileLockResult> result = waited.get_future();
+    const std::future_status status = result.wait_for(3000ms);
+    waiting.join();
+    ASSERT_EQ(status, std::future_status::ready) << "the waiting program did not get the lock";
+    EXPECT_EQ(result.get(), FileLockResult::Locked);
+    EXPECT_LT(std::chrono::steady_clock::now() - released, 2000ms);
+    EXPECT_EQ(Entries(), both);
+    FileLock meanwhile;
+    EXPECT_EQ(meanwhile.Lock(Utf8(file), 0ms, Bytes("other")), FileLockResult::InUse);
+    EXPECT_EQ(Content(file), "saved again");
+}
+
+TEST_F(WindowsFiles, ACompanionFileLeftByAProgramThatDiedKeepsNobodyOut) {
+    const fs::path file = dir / L"device.bin";
+    fs::path companion = file;
+    companion += L".lock";
+    ASSERT_TRUE(ReplaceFileContent(Utf8(file), Bytes("x")));
+    const HANDLE left = CreateFileW(companion.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    ASSERT_NE(left, INVALID_HANDLE_VALUE);
+    CloseHandle(left);
+    {
+        FileLock lock;
+        EXPECT_EQ(lock.Lock(Utf8(file), 0ms, Bytes("new")), FileLockResult::Locked);
+    }
+    EXPECT_EQ(Entries(), std::vector<fs::path>{file.filename()});
 }
 
 TEST_F(WindowsFiles, LockingAndTheReadOnlyCheckTellWhatIsThere) {
@@ -209,12 +253,15 @@ TEST_F(WindowsFiles, LockingAndTheReadOnlyCheckTellWhatIsThere) {
                           Case{Utf8(dir), FileLockResult::NotRegular, false},
                           Case{"NUL", FileLockResult::NotRegular, false},
                           Case{Utf8(dir / L"no-folder" / L"x.bin"), FileLockResult::CannotCreate, false}}) {
-        FileLock lock;
-        EXPECT_EQ(lock.Lock(c.path, 0ms, Bytes("new")), c.lock) << c.path;
-        EXPECT_EQ(IsReadOnly(c.path), c.readOnly) << c.path;
+        {
+            FileLock lock;
+            EXPECT_EQ(lock.Lock(c.path, 0ms, Bytes("new")), c.lock) << c.path;
+            EXPECT_EQ(IsReadOnly(c.path), c.readOnly) << c.path;
+        }
     }
     SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_FALSE(fs::exists(dir / L"no-folder"));
+    EXPECT_EQ(Entries(), (std::vector<fs::path>{kept.filename(), plain.filename()})) << "a companion file was left behind";
 }
 
 }  // namespace
