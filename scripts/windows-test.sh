@@ -12,10 +12,11 @@ build=${NIMBO_WINDOWS_BUILD_DIR:-$here/build-windows}
 jobs=$(nproc 2>/dev/null || echo 2)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest nlohmann-json3-dev)
 
 have_tools() {
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ] && [ -d /usr/src/googletest ]
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ] && [ -d /usr/src/googletest ] &&
+    [ -f /usr/include/nlohmann/json.hpp ]
 }
 if ! have_tools; then
   sudo=""
