@@ -60,18 +60,23 @@ TEST_F(WindowTest, ChoiceListsGiveTheSettingAsNameAndTheItemAsValue) {
         EXPECT_EQ(iface->indexOfChild(list), 0);
     }
     QAccessibleInterface* beacon3 = Accessible(form->Fields().Widget(Beacon3_dest));
+    ASSERT_NE(beacon3, nullptr);
+    QAccessibleTextInterface* text = beacon3->textInterface();
+    ASSERT_NE(text, nullptr);
+    QAccessibleActionInterface* actions = beacon3->actionInterface();
+    ASSERT_NE(actions, nullptr);
     form->Fields().SetItemIndex(Beacon3_dest, 1);
     EXPECT_EQ(beacon3->text(QAccessible::Name), "Beacon 3 destination");
     EXPECT_EQ(beacon3->text(QAccessible::Value), "APQK020");
-    EXPECT_EQ(beacon3->textInterface()->text(0, -1), "APQK020");
-    EXPECT_EQ(beacon3->textInterface()->text(2, 4), "QK");
-    EXPECT_EQ(beacon3->textInterface()->text(5, 99), "20");
+    EXPECT_EQ(text->text(0, -1), "APQK020");
+    EXPECT_EQ(text->text(2, 4), "QK");
+    EXPECT_EQ(text->text(5, 99), "20");
     form->Fields().SetItemIndex(Beacon3_dest, -1);
     EXPECT_EQ(beacon3->text(QAccessible::Name), "Beacon 3 destination");
     EXPECT_EQ(beacon3->text(QAccessible::Value), "");
-    EXPECT_EQ(beacon3->textInterface()->characterCount(), 0);
-    EXPECT_EQ(beacon3->textInterface()->text(0, -1), "");
-    EXPECT_TRUE(beacon3->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_EQ(text->characterCount(), 0);
+    EXPECT_EQ(text->text(0, -1), "");
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 TEST_F(WindowTest, WindowIsAFrameNamedByItsTitleAndLogAndProgressAreNamed) {
