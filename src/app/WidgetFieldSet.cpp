@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -51,7 +52,14 @@ public:
 }  // namespace
 
 QString WrappedToolTip(const QString& hint) {
-    return QStringLiteral("<p>") + hint.toHtmlEscaped() + QStringLiteral("</p>");
+    // The toolkit lays a rich-text tip out about five wide to three high, which leaves a long
+    // hint a few words a line. A hint up to about 60 characters of the tip's font stays on
+    // one line; a longer one wraps at that width, which grows with the font.
+    const QFontMetrics metrics(QToolTip::font());
+    const int widest = kHintLineCharacters * metrics.averageCharWidth();
+    const QString text = hint.toHtmlEscaped();
+    if (metrics.horizontalAdvance(hint) <= widest) return QStringLiteral("<p style=\"white-space:nowrap\">") + text + QStringLiteral("</p>");
+    return QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>%2</td></tr></table>").arg(QString::number(widest), text);
 }
 
 WidgetFieldSet::WidgetFieldSet(QWidget& owner, const Clock& clock) {

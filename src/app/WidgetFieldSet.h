@@ -15,7 +15,9 @@ namespace nimbo {
 
 class TypedTextValidator;
 
-// A hint as the rich text its tooltip shows: one paragraph, which the tooltip wraps.
+// A hint as the rich text its tooltip shows: on one line up to about kHintLineCharacters
+// characters of the tooltip font, wrapped at that width beyond.
+inline constexpr int kHintLineCharacters = 60;
 QString WrappedToolTip(const QString& hint);
 
 class WidgetFieldSet final : public FieldSet {

@@ -52,24 +52,39 @@ TEST_F(WindowTest, HintsPopUpWrapped) {
         EXPECT_EQ(QToolTip::text(), WrappedToolTip(hint));
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
-        EXPECT_EQ(shown.toPlainText(), hint);
+        EXPECT_EQ(shown.toPlainText().trimmed(), hint);
         QToolTip::hideText();
     }
-    EXPECT_EQ(WrappedToolTip("a <b> & c"), "<p>a &lt;b&gt; &amp; c</p>");
+    EXPECT_EQ(WrappedToolTip("a <b> & c"), "<p style=\"white-space:nowrap\">a &lt;b&gt; &amp; c</p>");
 
-    // The long DNS hint takes several lines, each narrower than the hint on one line.
-    QWidget* dns = fields.Widget(Ipdns0);
-    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), dns->mapToGlobal(QPoint(2, 2)));
-    QCoreApplication::sendEvent(dns, &event);
-    QLabel* tip = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == "qtooltip_label" && top->isVisible()) tip = qobject_cast<QLabel*>(top);
-    }
+    // A short hint is one line; the long DNS hint takes a few lines of about 60 characters
+    // (the toolkit alone would lay it out at a few words a line).
+    const auto shownTip = [&](FieldId id) {
+        QWidget* widget = fields.Widget(id);
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "qtooltip_label" && top->isVisible()) tip = qobject_cast<QLabel*>(top);
+        }
+        return tip;
+    };
+    QLabel* tip = shownTip(Callsign);
     ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(tip->wordWrap());
-    const int oneLine = tip->fontMetrics().horizontalAdvance(dns->toolTip());
-    EXPECT_LT(tip->width(), oneLine / 2);
-    EXPECT_GT(tip->height(), 2 * tip->fontMetrics().height());
+    const int line = tip->fontMetrics().lineSpacing();
+    const int character = tip->fontMetrics().averageCharWidth();
+    EXPECT_LT(tip->height(), 2 * line);
+    EXPECT_GT(tip->width(), tip->fontMetrics().horizontalAdvance(fields.Widget(Callsign)->toolTip()));
+    QToolTip::hideText();
+
+    tip = shownTip(Ipdns0);
+    ASSERT_NE(tip, nullptr);
+    const int oneLine = tip->fontMetrics().horizontalAdvance(fields.Widget(Ipdns0)->toolTip());
+    EXPECT_GE(tip->height(), 2 * line);
+    EXPECT_LT(tip->height(), 4 * line);
+    EXPECT_GT(tip->width(), 45 * character);
+    EXPECT_LT(tip->width(), kHintLineCharacters * character + 4 * line);
+    EXPECT_LT(tip->width(), oneLine);
     QToolTip::hideText();
 }
 
