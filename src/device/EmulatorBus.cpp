@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "seams/FileIdentity.h"
+
 namespace nimbo {
 
 namespace fs = std::filesystem;
@@ -18,13 +20,15 @@ fs::path Canonical(const std::string& file) {
 }  // namespace
 
 EmulatorBus::EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& clock) {
-    std::vector<fs::path> seen;
-    for (const EmulatedNimbo& nimbo : nimbos) {
-        const fs::path canonical = Canonical(nimbo.file);
-        for (const fs::path& other : seen) {
-            if (other == canonical) throw EmulatorFileError("Emulator file '" + UserText::Path(nimbo.file) + "' is given twice");
+    // One file under two names (another spelling, a symbolic or a hard link) would lock
+    // itself out: the second would wait for the first and then be said to be in use.
+    for (std::size_t n = 0; n < nimbos.size(); ++n) {
+        const fs::path canonical = Canonical(nimbos[n].file);
+        for (std::size_t before = 0; before < n; ++before) {
+            if (Canonical(nimbos[before].file) == canonical || SameFile(nimbos[before].file, nimbos[n].file)) {
+                throw EmulatorFileError("Emulator file '" + UserText::Path(nimbos[n].file) + "' is given twice");
+            }
         }
-        seen.push_back(canonical);
     }
     for (const EmulatedNimbo& nimbo : nimbos) {
         devices_.push_back(std::make_unique<FileEmulator>(nimbo.file, clock, DevicePath(devices_.size())));

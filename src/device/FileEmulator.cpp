@@ -84,6 +84,12 @@ FileEmulator::FileEmulator(fs::path file, const Clock& clock, std::string device
     : file_(std::move(file)), backend_(device_, std::move(devicePath)) {
     device_.SetFirmwareVersion(kFirmwareVersion);
     const ConfigImage factory = FactoryImage(clock);
+    // FILE.fw is written after a firmware upload: what could not be written there is refused
+    // now, not after an upload that the device reported as done.
+    std::error_code fwError;
+    if (const fs::file_status fw = fs::status(FirmwareFile(), fwError); fs::exists(fw) && !fs::is_regular_file(fw)) {
+        throw EmulatorFileError(Named(FirmwareFile()) + " is not a regular file; it is left as it is");
+    }
     switch (lock_.Lock(file_.string(), kLockWait, factory.Bytes())) {
     case FileLockResult::Locked:
     case FileLockResult::Created: break;

@@ -3,12 +3,14 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <QLabel>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -17,6 +19,7 @@
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "device/DeviceLink.h"
+#include "device/FileEmulator.h"
 #include "device/HidNodeAccess.h"
 
 namespace nimbo::test {
@@ -94,6 +97,68 @@ TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
 QByteArray FileBytes(const std::string& file) {
     QFile stored(QString::fromStdString(file));
     return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+}
+
+// Emulator files a user may get wrong: each is refused at once with what is wrong, and no
+// file is created or changed. One file under two names is "given twice" (a hard link too;
+// the second used to wait for the first's lock and then be called in use by another
+// program); a FILE.fw that is no file is refused before an upload could be reported done.
+TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    const std::string good = dir + "/good.bin";
+    {
+        StartupOptions options;  // creates good.bin
+        options.emulators = {{good, {}}};
+        options.splashWait = std::chrono::milliseconds(0);
+        options.beforeEventLoop = [](TForm1& form) { QTimer::singleShot(0, &form, &QWidget::close); };
+        ScriptedDialogs dialogs;
+        options.dialogs = &dialogs;
+        RunConfigurator(App(), options);
+        ASSERT_TRUE(dialogs.shown.empty());
+    }
+    ASSERT_EQ(::link(good.c_str(), (dir + "/hard.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("good.bin", (dir + "/soft.bin").c_str()), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkpath("fw.bin.fw"));
+    const QByteArray before = FileBytes(good);
+
+    struct Case {
+        std::vector<std::string> files;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{good, dir + "/hard.bin"}, "Emulator file '" + dir + "/hard.bin' is given twice.", ""},
+        {{good, dir + "/soft.bin"}, "Emulator file '" + dir + "/soft.bin' is given twice.", ""},
+        {{good, dir + "/./good.bin"}, "Emulator file '" + dir + "/./good.bin' is given twice.", ""},
+        {{dir + "/fw.bin"}, "Emulator file '" + dir + "/fw.bin.fw' is not a regular file; it is left as it is.", ""},
+        {{dir + "/missing/dev.bin"}, "Emulator file '" + dir + "/missing/dev.bin' could not be written.",
+         "Its folder does not exist."},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        StartupOptions options;
+        for (const std::string& file : c.files) options.emulators.push_back({file, {}});
+        options.splashWait = std::chrono::milliseconds(0);
+        options.dialogs = &dialogs;
+        bool shown = false;
+        options.beforeEventLoop = [&](TForm1& form) {
+            shown = true;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(RunConfigurator(App(), options), 0);
+        EXPECT_LT(clock.elapsed(), FileEmulator::kLockWait.count() / 2) << c.text;
+        EXPECT_FALSE(shown) << c.text;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.text;
+        EXPECT_EQ(dialogs.shown[0].kind, "error");
+        EXPECT_EQ(dialogs.shown[0].text, c.text);
+        EXPECT_EQ(dialogs.shown[0].reason, c.reason) << c.text;
+    }
+    EXPECT_EQ(FileBytes(good), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"good.bin", "hard.bin", "soft.bin"}));
 }
 
 QStringList WindowLog(TForm1& form) {
