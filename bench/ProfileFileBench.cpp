@@ -13,6 +13,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "configfile/ConfigFileExport.h"
@@ -92,9 +93,8 @@ void WriteFile(const fs::path& path, const std::string& content) {
     out << content;
 }
 
-// `lineEnd` repeated up to the reader's limit, with `middle` (if any) in the middle.
-std::string Padded(const std::string& lineEnd, const std::string& middle) {
-    const std::size_t emptyLines = (kMaxProfileFileSize - middle.size()) / lineEnd.size();
+// `emptyLines` times `lineEnd`, with `middle` (if any) in the middle.
+std::string Padded(const std::string& lineEnd, const std::string& middle, std::size_t emptyLines) {
     std::string content;
     content.reserve(kMaxProfileFileSize);
     for (std::size_t i = 0; i < emptyLines / 2; ++i) content += lineEnd;
@@ -108,6 +108,7 @@ std::string Padded(const std::string& lineEnd, const std::string& middle) {
 int main() {
     const FixedClock clock(UtcTime{2024, 3, 9, 9, 5, 0}, 1700000000);
     const fs::path folder = fs::temp_directory_path() / "nimbo-profile-bench";
+    fs::remove_all(folder);  // what a run that ended early left behind
     fs::create_directories(folder);
     const fs::path path = folder / "big.cfg";
 
@@ -115,27 +116,35 @@ int main() {
     ExportConfigFile(fields, path.string());
     const std::string saved = ReadProfileText(path.string()).content;
 
+    // Read: files up to the reader's limit. Save: saving writes every line with CR LF, adds
+    // the settings and refuses to grow a file past that limit, so it goes over files holding
+    // as many empty lines as its result still fits.
+    const auto fill = [&](const std::string& lineEnd, const std::string& middle) {
+        return (kMaxProfileFileSize - middle.size()) / lineEnd.size();
+    };
+    const std::size_t savable = (kMaxProfileFileSize - saved.size()) / 2 - 64;
     struct Shape {
         const char* name;
-        std::string content;
+        std::string read;
+        std::string save;
     };
     const std::vector<Shape> shapes = {
-        {"empty LF lines", Padded("\n", "")},
-        {"empty CRLF lines", Padded("\r\n", "")},
-        {"saved file in LF lines", Padded("\n", saved)},
+        {"empty LF lines", Padded("\n", "", fill("\n", "")), Padded("\n", "", savable)},
+        {"empty CRLF lines", Padded("\r\n", "", fill("\r\n", "")), Padded("\r\n", "", savable)},
+        {"saved file in LF lines", Padded("\n", saved, fill("\n", saved)), Padded("\n", saved, savable)},
     };
 
     std::printf("%-24s %-6s %10s %10s %10s %14s %8s\n", "file", "op", "size [B]", "wall [ms]", "cpu [ms]",
                 "peak heap [B]", "x size");
     for (const Shape& shape : shapes) {
-        const double size = static_cast<double>(shape.content.size());
-        WriteFile(path, shape.content);
         test::SilentDialogs dialogs(path.string());
-        const auto restore = [&] { WriteFile(path, shape.content); };
-        const Figures read = Measure(restore, [&] { ImportConfigFile(fields, dialogs, path.string()); });
-        const Figures save = Measure(restore, [&] { ExportConfigFile(fields, path.string()); });
-        for (const auto& [op, f] : {std::pair{"read", read}, std::pair{"save", save}}) {
-            std::printf("%-24s %-6s %10zu %10.1f %10.1f %14zu %8.1f\n", shape.name, op, shape.content.size(),
+        const Figures read = Measure([&] { WriteFile(path, shape.read); },
+                                     [&] { ImportConfigFile(fields, dialogs, path.string()); });
+        const Figures save = Measure([&] { WriteFile(path, shape.save); },
+                                     [&] { ExportConfigFile(fields, path.string()); });
+        for (const auto& [op, f, content] : {std::tuple{"read", read, &shape.read}, std::tuple{"save", save, &shape.save}}) {
+            const double size = static_cast<double>(content->size());
+            std::printf("%-24s %-6s %10zu %10.1f %10.1f %14zu %8.1f\n", shape.name, op, content->size(),
                         f.seconds * 1e3, f.cpuSeconds * 1e3, f.peakBytes, static_cast<double>(f.peakBytes) / size);
         }
     }
