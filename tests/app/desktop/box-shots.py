@@ -116,16 +116,7 @@ def main():
             reader.pyatspi = pyatspi
             program = screen.start("configurator", [binary, "--emulator", os.path.join(work, "device.bin")], env=env)
 
-            def application():
-                for app in reader.children(pyatspi.Registry.getDesktop(0)):
-                    try:
-                        if app.get_process_id() == program.pid:
-                            return app
-                    except Exception:
-                        continue
-                return None
-
-            app = desktop.wait_for(application, 30, 0.2)
+            app = desktop.wait_for(lambda: reader.application_of(program.pid), 30, 0.2)
             if app is None:
                 print("  the window never showed up on the accessibility bus")
                 inside = False
@@ -180,8 +171,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except desktop.Unavailable as e:
-        print("skipped:", e)
-        sys.exit(desktop.SKIP)
+    desktop.run(main)

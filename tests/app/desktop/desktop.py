@@ -20,6 +20,17 @@ class Unavailable(Exception):
     """A part of the desktop (Xvfb, a bus) cannot be had on this machine."""
 
 
+def run(main):
+    """Runs a script's `main` and exits with its status, or with SKIP (saying why) where a
+    part of the desktop cannot be had."""
+    import sys
+    try:
+        sys.exit(main())
+    except Unavailable as e:
+        print("skipped:", e)
+        sys.exit(SKIP)
+
+
 def wait_for(condition, timeout, step=0.05):
     """Polls `condition` until it returns something true or `timeout` seconds pass."""
     deadline = time.monotonic() + timeout

@@ -55,6 +55,17 @@ def children(node):
         return []
 
 
+def application_of(pid):
+    """The application on the accessibility bus that process `pid` runs, or None."""
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        try:
+            if app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
 def walk(node):
     stack = [node]
     while stack:
@@ -317,16 +328,7 @@ def main():
         program = screen.start("configurator", [args.window, "--emulator", other_file, "--emulator", device_file,
                                                 "--device", "emulated:nimbo-2"])
 
-        def application():
-            for app in children(pyatspi.Registry.getDesktop(0)):
-                try:
-                    if app.get_process_id() == program.pid:
-                        return app
-                except Exception:
-                    continue
-            return None
-
-        app = desktop.wait_for(application, TIMEOUT, 0.2)
+        app = desktop.wait_for(lambda: application_of(program.pid), TIMEOUT, 0.2)
         if app is None:
             raise Failed("the window never showed up on the accessibility bus")
         window = Window(screen, app)

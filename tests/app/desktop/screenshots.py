@@ -68,8 +68,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except desktop.Unavailable as e:
-        print("skipped:", e)
-        sys.exit(desktop.SKIP)
+    desktop.run(main)
