@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "seams/SignalHold.h"
+#include "seams/Utf8.h"
 
 namespace nimbo::cli {
 
@@ -18,24 +19,6 @@ bool IsC1(std::uint32_t c) { return c >= 0x80 && c <= 0x9F; }
 
 // Stands for a byte of a UTF-8 text that is no part of a character.
 constexpr std::uint32_t kNoCharacter = 0xFFFFFFFF;
-
-void AppendUtf8(std::string& to, std::uint32_t c) {
-    if (c < 0x80) {
-        to += static_cast<char>(c);
-    } else if (c < 0x800) {
-        to += static_cast<char>(0xC0 | (c >> 6));
-        to += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        to += static_cast<char>(0xE0 | (c >> 12));
-        to += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        to += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        to += static_cast<char>(0xF0 | (c >> 18));
-        to += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        to += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        to += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void AppendEscaped(std::string& to, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";

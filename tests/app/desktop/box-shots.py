@@ -33,9 +33,9 @@ USUAL = [
 
 
 def load_reader():
-    spec = importlib.util.spec_from_file_location("reader", os.path.join(HERE, "screen-reader-test.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_spec = importlib.util.spec_from_file_location("reader", os.path.join(HERE, "screen-reader-test.py"))
+    module = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(module)
     return module
 
 
