@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "device/ConfigSequences.h"
-#include "device/EmulatedHidBackend.h"
-#include "firmware/FirmwareUpload.h"
+#include "session/ConfigSequences.h"
+#include "emulation/EmulatedHidBackend.h"
+#include "session/FirmwareUpload.h"
 #include "support/SilentDialogs.h"
 #include "image/Pack.h"
 

@@ -25,9 +25,9 @@
 #include "app/PageLayouts.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
-#include "device/EmulatorBus.h"
+#include "emulation/EmulatorBus.h"
 #include "image/ConfigImage.h"
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 #include "session/Configurator.h"
 
 namespace nimbo {

@@ -13,7 +13,7 @@
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
 #include "app/SplashScreen.h"
-#include "device/EmulatorBus.h"
+#include "emulation/EmulatorBus.h"
 #include "device/HidapiBackend.h"
 
 namespace nimbo {

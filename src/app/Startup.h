@@ -9,8 +9,8 @@
 
 #include <QStringList>
 
-#include "device/EmulatorBus.h"
-#include "device/FailureSwitch.h"
+#include "emulation/EmulatorBus.h"
+#include "emulation/FailureSwitch.h"
 
 class QApplication;
 

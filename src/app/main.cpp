@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/Startup.h"
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 
 int main(int argc, char** argv) {
     if (nimbo::AsksForHelp(argc, argv)) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "seams/FileIdentity.h"
+#include "platform/FileIdentity.h"
 
 namespace nimbo::cli {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "seams/CommandLine.h"
+#include "platform/CommandLine.h"
 
 namespace nimbo::cli {
 

@@ -20,7 +20,7 @@
 #include "image/Pack.h"
 #include "image/Unpack.h"
 #include "seams/Bytes.h"
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 #include "seams/Utf8.h"
 
 namespace nimbo::cli {

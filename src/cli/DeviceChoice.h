@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/DeviceLink.h"
-#include "device/EmulatorBus.h"
+#include "emulation/EmulatorBus.h"
 #include "device/HidBackend.h"
 #include "seams/Clock.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "configfile/FileStore.h"
-#include "seams/RegularFile.h"
+#include "platform/RegularFile.h"
 
 namespace nimbo::cli {
 

@@ -12,7 +12,7 @@
 #include "cli/Terminal.h"
 #include "image/ConfigImage.h"
 #include "seams/Dialogs.h"
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "configfile/ProfileFile.h"
 #include "image/ConfigImage.h"
 #include "fields/FieldFailure.h"
-#include "seams/Paths.h"
+#include "platform/Paths.h"
 
 namespace nimbo {
 

@@ -5,7 +5,7 @@
 #include "configfile/ProfileFile.h"
 #include "image/ConfigImage.h"
 #include "seams/ConversionError.h"
-#include "seams/Paths.h"
+#include "platform/Paths.h"
 
 namespace nimbo {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "seams/AtomicFile.h"
-#include "seams/RegularFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 namespace nimbo {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/HidBackend.h"
+#include "seams/Dialogs.h"
 #include "seams/OperationLog.h"
 
 namespace nimbo {
@@ -37,6 +38,14 @@ struct DeviceLink {
     bool announceChoice = false;
     // The interface the last search took; empty when it took none.
     std::string foundPath;
+};
+
+// What every device operation talks through. The caller owns all of it.
+struct DeviceContext {
+    HidBackend& backend;
+    DeviceLink& link;
+    OperationLog& log;
+    Dialogs& dialogs;
 };
 
 // The device's interface, by vendor and product ID.

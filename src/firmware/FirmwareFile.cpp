@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "device/ReportLayout.h"
-#include "seams/RegularFile.h"
+#include "platform/RegularFile.h"
 
 namespace nimbo {
 

@@ -4,12 +4,12 @@
 
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
-#include "device/ConfigSequences.h"
+#include "session/ConfigSequences.h"
 #include "device/ConfigTransfer.h"
 #include "device/DeviceLink.h"
 #include "firmware/FirmwareFile.h"
 #include "fields/FieldFailure.h"
-#include "firmware/FirmwareUpload.h"
+#include "session/FirmwareUpload.h"
 #include "image/ConfigImage.h"
 #include "session/ConfigComparison.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/ConfigSequences.h"
+#include "session/ConfigSequences.h"
 #include "fields/FieldSet.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"

@@ -17,8 +17,8 @@
 #include "device/ReportLayout.h"
 #include "image/Pack.h"
 #include "seams/Bytes.h"
-#include "seams/Paths.h"
-#include "seams/SignalHold.h"
+#include "platform/Paths.h"
+#include "platform/SignalHold.h"
 
 namespace nimbo::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "app/MainWindow.h"
-#include "device/EmulatedHidBackend.h"
-#include "firmware/FirmwareUpload.h"
+#include "emulation/EmulatedHidBackend.h"
+#include "session/FirmwareUpload.h"
 #include "support/SilentDialogs.h"
 
 namespace {

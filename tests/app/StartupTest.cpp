@@ -19,7 +19,7 @@
 #include "app/SplashScreen.h"
 #include "app/Startup.h"
 #include "device/DeviceLink.h"
-#include "device/FileEmulator.h"
+#include "emulation/FileBackedNimbo.h"
 #include "device/HidNodeAccess.h"
 
 namespace nimbo::test {
@@ -149,7 +149,7 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(RunConfigurator(App(), options), 0);
-        EXPECT_LT(clock.elapsed(), FileEmulator::kLockWait.count() / 2) << c.text;
+        EXPECT_LT(clock.elapsed(), FileBackedNimbo::kLockWait.count() / 2) << c.text;
         EXPECT_FALSE(shown) << c.text;
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.text;
         EXPECT_EQ(dialogs.shown[0].kind, "error");

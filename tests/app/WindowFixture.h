@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "device/EmulatedHidBackend.h"
+#include "emulation/EmulatedHidBackend.h"
 #include "support/ScriptedDialogs.h"
 
 namespace nimbo::test {

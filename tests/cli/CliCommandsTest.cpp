@@ -16,8 +16,8 @@
 #include "CliProcess.h"
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
-#include "device/EmulatedHidBackend.h"
-#include "device/FileEmulator.h"
+#include "emulation/EmulatedHidBackend.h"
+#include "emulation/FileBackedNimbo.h"
 #include "fields/FieldSet.h"
 #include "support/ScriptedDialogs.h"
 
@@ -592,7 +592,7 @@ TEST_F(CliTest, TwoProgramsOnOneEmulatorFileTakeTurns) {
     EXPECT_EQ(Settings("read.cfg"), Settings("in.cfg"));
 
     const std::string device = Get("device.bin");
-    FileEmulator holder(Path("device.bin"), kClock);  // as a running window or nimbo-emulator does
+    FileBackedNimbo holder(Path("device.bin"), kClock);  // as a running window or nimbo-emulator does
     const CliRun refused = Cli({"write", Path("in.cfg")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "Emulator file '" + Path("device.bin") + "' is in use by another program.\n");

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "seams/WideText.h"
+#include "platform/WideText.h"
 
 namespace nimbo::cli::test {
 

@@ -11,9 +11,9 @@
 #include "configfile/ConfigFileExport.h"
 #include "fields/FieldSet.h"
 #include "seams/Clock.h"
-#include "seams/AtomicFile.h"
-#include "seams/RegularFile.h"
-#include "seams/WideText.h"
+#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
+#include "platform/WideText.h"
 
 namespace nimbo::cli::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "cli/Console.h"
 #include "cli/ConsoleDialogs.h"
-#include "seams/SignalHold.h"
+#include "platform/SignalHold.h"
 
 namespace nimbo::cli {
 namespace {

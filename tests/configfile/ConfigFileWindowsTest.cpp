@@ -7,8 +7,8 @@
 
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
-#include "seams/RegularFile.h"
-#include "seams/WideText.h"
+#include "platform/RegularFile.h"
+#include "platform/WideText.h"
 #include "support/ScriptedDialogs.h"
 #include "TestFiles.h"
 

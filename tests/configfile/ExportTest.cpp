@@ -9,7 +9,7 @@
 #include "configfile/FileStore.h"
 #include "configfile/ProfileFile.h"
 #include "fields/FieldFailure.h"
-#include "seams/Paths.h"
+#include "platform/Paths.h"
 #include "support/ScriptedDialogs.h"
 #include "TestFiles.h"
 

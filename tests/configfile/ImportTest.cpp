@@ -10,7 +10,7 @@
 #include "configfile/ConfigFileLayout.h"
 #include "configfile/FileStore.h"
 #include "nimbo/FactoryDefaults.h"
-#include "seams/Paths.h"
+#include "platform/Paths.h"
 #include "support/ScriptedDialogs.h"
 #include "TestFiles.h"
 

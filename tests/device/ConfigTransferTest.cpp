@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "EmulatedRig.h"
+#include "support/EmulatedRig.h"
 #include "device/ConfigTransfer.h"
 
 namespace nimbo {

@@ -1,7 +1,7 @@
 // Finding and opening the device, and closing it: the rows of the search's outcomes.
 #include <gtest/gtest.h>
 
-#include "EmulatedRig.h"
+#include "support/EmulatedRig.h"
 #include "device/HidNodeAccess.h"
 
 namespace nimbo {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "EmulatedRig.h"
+#include "support/EmulatedRig.h"
 #include "device/ReportProtocol.h"
 #include "seams/Bytes.h"
 

@@ -19,10 +19,10 @@
 
 #include "FuzzSupport.h"
 #include "cli/CliArguments.h"
-#include "device/FailureSwitch.h"
-#include "device/NimboDeviceLogic.h"
-#include "emulator/EmulatorOptions.h"
-#include "emulator/HostReports.h"
+#include "emulation/FailureSwitch.h"
+#include "emulation/NimboDeviceLogic.h"
+#include "emulation/uhid/EmulatorOptions.h"
+#include "emulation/uhid/HostReports.h"
 #include "seams/Bytes.h"
 
 namespace nimbo::fuzz {

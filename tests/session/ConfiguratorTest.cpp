@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "device/EmulatedHidBackend.h"
-#include "device/NimboDeviceLogic.h"
+#include "emulation/EmulatedHidBackend.h"
+#include "emulation/NimboDeviceLogic.h"
 #include "image/ConfigImage.h"
 #include "seams/ConversionError.h"
 #include "session/ConfigComparison.h"

@@ -19,9 +19,9 @@
 
 #include "device/ConfigTransfer.h"
 #include "device/DeviceLink.h"
-#include "device/EmulatedHidBackend.h"
-#include "device/NimboDeviceLogic.h"
-#include "firmware/FirmwareUpload.h"
+#include "emulation/EmulatedHidBackend.h"
+#include "emulation/NimboDeviceLogic.h"
+#include "session/FirmwareUpload.h"
 #include "image/ConfigImage.h"
 #include "image/Pack.h"
 #include "seams/Bytes.h"

@@ -1,0 +1,62 @@
+#include "session/FirmwareUpload.h"
+
+#include <span>
+
+#include "device/PageLog.h"
+#include "device/ReportProtocol.h"
+#include "platform/Paths.h"
+
+namespace nimbo {
+
+namespace {
+
+bool SendPages(const FirmwareBuffer& buffer, std::size_t pageCount, DeviceLink& link, OperationLog& log) {
+    log.BeginProgress(static_cast<int>(pageCount));
+    for (std::size_t n = 0; n < pageCount; ++n) {
+        const std::span<const std::uint8_t, kPageBytes> page(buffer.data() + n * kPageBytes, kPageBytes);
+        if (!WriteFirmwarePage(link, static_cast<std::uint16_t>(n), page)) {
+            log.AddLogLine(PageLine(kPageWriteErrorText, n + 1, pageCount));
+            return false;
+        }
+        log.AddLogLine(PageLine(kPageWrittenText, n + 1, pageCount));
+        log.StepProgress();
+    }
+    log.AddLogLine(kFirmwareSuccessLine);
+    log.ResetProgress();
+    return true;
+}
+
+}  // namespace
+
+bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer) {
+    FileDialogOptions options;
+    options.initialDir = FirmwareFolder();
+    options.dialog = "OpenDialog2";
+    options.title = std::string(kFirmwareDialogTitle);
+    const auto path = dialogs.OpenFile(options);
+    if (!path) return false;
+
+    std::string why;
+    const auto loaded = LoadFirmwareFile(*path, buffer, &why);
+    if (const auto* error = std::get_if<FirmwareFileError>(&loaded)) {
+        switch (*error) {
+        case FirmwareFileError::TooLong:
+            dialogs.MessageBox(UserText(kFirmwareFileErrorText).Because(why), kFirmwareFileErrorCaption);
+            break;
+        case FirmwareFileError::Empty: dialogs.MessageBox(kFirmwareEmptyText, kFirmwareEmptyCaption); break;
+        case FirmwareFileError::CannotOpen:
+            dialogs.MessageBox(UserText(kFileOpenErrorText).Because(why), kFileOpenErrorCaption);
+            break;
+        }
+        return false;
+    }
+    return SendPages(buffer, std::get<FirmwareImage>(loaded).pageCount, link, log);
+}
+
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer) {
+    DeviceLinkCloser closer(context.link);
+    if (!FindDevice(context.link, context.backend, context.log)) return false;
+    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer);
+}
+
+}  // namespace nimbo
