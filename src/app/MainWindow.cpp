@@ -25,8 +25,7 @@
 #include "app/PageLayouts.h"
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
-#include "emulation/EmulatorBus.h"
-#include "image/ConfigImage.h"
+#include "session/DeviceAccess.h"
 #include "platform/SignalHold.h"
 #include "session/Configurator.h"
 
@@ -235,8 +234,8 @@ void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
         RunClickHandler(*dialogs_, handler);
         // After a message about a setting the user is taken to it.
         if (std::optional<FieldId> failed = configurator_->TakeFailedField()) ShowField(*failed);
-        if (device_.emulators != nullptr) {
-            if (std::optional<UserText> failed = device_.emulators->TakeSaveError()) dialogs_->Error(*failed);
+        if (device_.access != nullptr) {
+            if (std::optional<UserText> failed = device_.access->TakeSaveError()) dialogs_->Error(*failed);
         }
         AnnounceHeldRequest();
     }

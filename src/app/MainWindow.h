@@ -20,16 +20,17 @@ class QTabWidget;
 namespace nimbo {
 
 class Configurator;
-class EmulatorBus;
+class DeviceAccess;
 class HidBackend;
 class TForm2;
 
 // The device the buttons talk to.
 struct WindowDevice {
     HidBackend& backend;
-    // The emulated devices of "--emulator FILE", which keep their memories in their files
-    // when an operation closes them; a save that failed there is shown after the click.
-    EmulatorBus* emulators = nullptr;
+    // The devices made from the command line; the emulated devices of "--emulator FILE"
+    // keep their memories in their files when an operation closes them, and a save that
+    // failed there is shown after the click.
+    DeviceAccess* access = nullptr;
     // "--device PATH": the operations use exactly the interface at PATH; without it the
     // first Nimbo this user may open. The core logs why a PATH cannot be used.
     std::optional<std::string> path = std::nullopt;

@@ -13,52 +13,36 @@
 #include "app/QtDialogs.h"
 #include "app/QtText.h"
 #include "app/SplashScreen.h"
-#include "emulation/EmulatorBus.h"
-#include "device/HidapiBackend.h"
+#include "platform/CommandLine.h"
+#include "session/DeviceAccess.h"
 
 namespace nimbo {
 
+std::string UsageText() {
+    return "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+           "                          [--emulator-latency MS] [--device PATH]\n"
+           "\n" +
+           std::string(DeviceOptionsUsage()) +
+           "  -h, --help                show this text\n"
+           "\n"
+           "The window also takes the Qt toolkit's options, such as -platform NAME.\n";
+}
+
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments) {
-    const auto refuse = [](const std::string& what) { return "nimbo-configurator: " + what + "\n\n" + kUsage; };
+    const auto refuse = [](const std::string& what) { return "nimbo-configurator: " + what + "\n\n" + UsageText(); };
+    // In the file system's encoding, as the paths among them are used.
+    std::vector<std::string> args;
+    for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(ToPath(arguments[i]));
     StartupOptions options;
-    bool latencyGiven = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        // "--name VALUE" or, as nimbo-cli takes it too, "--name=VALUE".
-        QString argument = arguments[i];
-        std::optional<QString> joined;
-        if (const qsizetype equals = argument.indexOf(QLatin1Char('=')); argument.startsWith(QLatin1String("--")) && equals > 2) {
-            joined = argument.mid(equals + 1);
-            argument.truncate(equals);
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (TakeDeviceOption(args, i, options.device)) continue;
+            return refuse((args[i].starts_with('-') ? "unknown option " : "unexpected argument ") + args[i]);
         }
-        const bool takesValue = argument == QLatin1String("--emulator") || argument == QLatin1String("--emulator-fail") ||
-                                argument == QLatin1String("--emulator-latency") || argument == QLatin1String("--device");
-        if (!takesValue) {
-            const QString& typed = arguments[i];
-            return refuse((typed.startsWith(QLatin1Char('-')) ? "unknown option " : "unexpected argument ") + ToPath(typed));
-        }
-        if (!joined && i + 1 >= arguments.size()) return refuse(ToPath(argument) + " needs a value");
-        const QString value = joined ? *joined : arguments[++i];
-        try {
-            if (argument == QLatin1String("--emulator")) {
-                if (value.isEmpty()) return refuse("--emulator needs a file");
-                options.emulators.push_back({ToPath(value), {}});
-            } else if (argument == QLatin1String("--emulator-fail")) {
-                // A switch belongs to the emulated device named before it.
-                if (options.emulators.empty()) return refuse("--emulator-fail needs --emulator before it");
-                options.emulators.back().failures.push_back(ParseFailureSwitch(value.toStdString()));
-            } else if (argument == QLatin1String("--device")) {
-                if (options.devicePath) return refuse("--device given twice");
-                if (value.isEmpty()) return refuse("--device needs a path");
-                options.devicePath = ToPath(value);
-            } else {
-                options.emulatorLatency = ParseEmulatorLatency(value.toStdString());
-                latencyGiven = true;
-            }
-        } catch (const std::invalid_argument& e) {
-            return refuse(e.what());
-        }
+        CheckDeviceOptions(options.device);
+    } catch (const UsageError& e) {
+        return refuse(e.what());
     }
-    if (latencyGiven && options.emulators.empty()) return refuse("--emulator-latency needs --emulator");
     return options;
 }
 
@@ -124,18 +108,8 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         splash->ShowAndPaint();
 
         const SystemClock clock;
-        std::unique_ptr<EmulatorBus> emulators;
-        std::unique_ptr<HidapiBackend> usb;
-        HidBackend* backend = nullptr;
-        if (!options.emulators.empty()) {
-            emulators = std::make_unique<EmulatorBus>(options.emulators, clock);
-            for (std::size_t i = 0; i < emulators->Size(); ++i) emulators->Device(i).SetLatency(options.emulatorLatency);
-            backend = emulators.get();
-        } else {
-            usb = std::make_unique<HidapiBackend>();
-            backend = usb.get();
-        }
-        TForm1 form1(clock, {*backend, emulators.get(), options.devicePath}, options.dialogs);
+        DeviceAccess device(options.device, clock);
+        TForm1 form1(clock, {device.Backend(), &device, options.device.devicePath}, options.dialogs);
 
         splash->Hold(options.splashWait);
         splash.reset();

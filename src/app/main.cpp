@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (nimbo::AsksForHelp(argc, argv)) {
-        std::cout << nimbo::kUsage << std::flush;
+        std::cout << nimbo::UsageText() << std::flush;
         return std::cout ? 0 : 1;
     }
     // A command line the window cannot use is refused before the toolkit starts, so that the

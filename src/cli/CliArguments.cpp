@@ -60,22 +60,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
             continue;
         }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (auto v = OptionValue(args, i, "--emulator")) {
-                if (v->empty()) throw UsageError("--emulator needs a file");
-                result.emulators.push_back({*v, {}});
-            } else if (auto f = OptionValue(args, i, "--emulator-fail")) {
-                // A switch belongs to the emulated device named before it.
-                if (result.emulators.empty()) throw UsageError("--emulator-fail needs --emulator before it");
-                result.emulators.back().failures.push_back(*f);
-            } else if (auto serial = OptionValue(args, i, "--emulator-serial")) {
-                if (result.emulators.empty()) throw UsageError("--emulator-serial needs --emulator before it");
-                result.emulators.back().serial = *serial;
-            } else if (auto d = OptionValue(args, i, "--device")) {
-                if (result.device) throw UsageError("--device given twice");
-                if (d->empty()) throw UsageError("--device needs a path");
-                result.device = *d;
-            } else if (auto l = OptionValue(args, i, "--emulator-latency")) {
-                result.emulatorLatency = *l;
+            if (TakeDeviceOption(args, i, result.device)) {
+                continue;
             } else if (auto o = OptionValue(args, i, "-o")) {
                 if (output) throw UsageError("-o given twice");
                 output = *o;
@@ -118,7 +104,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (result.json && !def->takesJson) throw UsageError(name + " takes no --json");
     if (result.all && def->command != Command::Diff) throw UsageError(name + " takes no --all");
     if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
-    if (result.emulatorLatency && result.emulators.empty()) throw UsageError("--emulator-latency needs --emulator");
+    CheckDeviceOptions(result.device);
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");
     }
@@ -136,8 +122,8 @@ void RefuseOverwritingInputs(const CliArguments& args) {
     if (!args.input.empty() && SameFile(args.output, args.input)) {
         throw UsageError("-o " + args.output + " is the input file " + args.input);
     }
-    for (const EmulatorArgument& emulator : args.emulators) {
-        const std::string firmware = emulator.file + ".fw";
+    for (const EmulatedNimbo& emulator : args.device.emulators) {
+        const std::string firmware = EmulatorFirmwareFile(emulator.file);
         for (const std::string& kept : {emulator.file, firmware}) {
             if (SameFile(args.output, kept)) throw UsageError("-o " + args.output + " is the emulator's file " + kept);
         }
@@ -145,7 +131,7 @@ void RefuseOverwritingInputs(const CliArguments& args) {
 }
 
 std::string_view UsageText() {
-    return "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+    static const std::string text = std::string("Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
            "                 [--emulator-latency MS] [--device PATH] COMMAND [ARGS]\n"
            "       nimbo-cli --version\n"
            "\n"
@@ -169,19 +155,7 @@ std::string_view UsageText() {
            "missing settings, and list them; --force lists them and uses the file as it reads.\n"
            "-o - writes the result to standard output.\n"
            "\n"
-           "Options:\n"
-           "  --emulator FILE           use an emulated device kept in FILE instead of USB;\n"
-           "                            once per device, in the order they are listed\n"
-           "  --emulator-fail OP:N      make the emulated device named before it fail page N\n"
-           "                            of OP (read, write or firmware); corrupt:N stores\n"
-           "                            page N of a write wrong; no-access refuses this user;\n"
-           "                            version:1 fails the firmware version question\n"
-           "  --emulator-serial S       the serial number the emulated device named before\n"
-           "                            it reports (default none)\n"
-           "  --device PATH             use the Nimbo at PATH, as list prints it; without it\n"
-           "                            the first one that can be opened\n"
-           "  --emulator-latency MS     make each report of the emulated devices take MS\n"
-           "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
+           "Options:\n") + std::string(DeviceOptionsUsage()) +
            "  --force                   pack or write a file that reads otherwise than it says\n"
            "  --verify                  write: read the image back; a page that differs is\n"
            "                            named with its settings and the exit status is 1\n"
@@ -201,6 +175,7 @@ std::string_view UsageText() {
            "\n"
            "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
            "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
+    return text;
 }
 
 }  // namespace nimbo::cli

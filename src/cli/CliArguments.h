@@ -7,29 +7,19 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "session/DeviceOptions.h"
 
 namespace nimbo::cli {
 
 enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff };
 
-// The word that stands for the connected Nimbo where diff takes a file.
-inline constexpr std::string_view kDeviceSource = "device";
 
 // `-o -`: the result goes to standard output.
 inline constexpr std::string_view kStandardOutput = "-";
 
-// One --emulator FILE and the --emulator-fail switches given after it, as typed.
-struct EmulatorArgument {
-    std::string file;
-    std::vector<std::string> failures;
-    std::string serial = {};  // --emulator-serial S
-};
-
 struct CliArguments {
     Command command = Command::Help;
-    std::vector<EmulatorArgument> emulators;  // in the order given
-    std::optional<std::string> device;        // --device PATH
-    std::optional<std::string> emulatorLatency;  // --emulator-latency MS, as typed
+    DeviceOptions device;                     // --emulator FILE..., --device PATH
     std::string input;                        // IN.cfg, IN.bin, the firmware FILE or diff's A
     std::string second;                       // diff's B
     std::string output;                       // -o OUT

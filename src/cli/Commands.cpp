@@ -6,60 +6,31 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/ImageFile.h"
-#include "configfile/ConfigFileCheck.h"
-#include "configfile/ConfigFileExport.h"
-#include "configfile/ConfigFileImport.h"
-#include "configfile/ConfigFileLayout.h"
-#include "device/ConfigTransfer.h"
-#include "device/DeviceLink.h"
-#include "device/ReportProtocol.h"
 #include "fields/FieldSet.h"
-#include "image/ConfigImage.h"
-#include "image/ImageLayout.h"
-#include "image/Pack.h"
-#include "image/Unpack.h"
-#include "seams/Bytes.h"
 #include "platform/SignalHold.h"
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
+#include "session/ImageFile.h"
 
 namespace nimbo::cli {
 
 namespace {
 
-// Where a configuration file reads otherwise than it says, on a line of its own. The
-// section, key and values are the file's own 8-bit text.
-void TellReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes, Console& console) {
-    for (const ReadingNote& note : notes) {
-        const std::string where = note.line != 0 ? path + ":" + std::to_string(note.line) : path;
-        const std::string what = "[" + note.section + "] " + note.key + ": " + DescribeReadingNote(note);
-        console.Message(UserText::Path(where) + ": " + UserText(what));
-    }
-}
-
-// "Read from file" with IN.cfg. The window would show the user every field it set before
-// anything is written; here nobody sees them, so every place where the file reads
-// otherwise than it says is listed, and without --force nothing goes further.
-bool ImportUnseen(const CliArguments& args, FieldSet& fields, CommandContext& c, std::string_view refusal) {
-    std::string whyUnread;
-    const ProfileFile file = ReadConfigFile(args.input, &whyUnread);
-    if (ImportConfigFile(fields, c.dialogs, file, whyUnread) != ImportResult::Imported) return false;
-    const std::vector<ReadingNote> notes = CheckConfigFile(file);
-    TellReadingNotes(args.input, notes, c.console);
-    if (notes.empty() || args.force) return true;
-    c.console.Message(refusal);
-    return false;
-}
-
 bool ToStandardOutput(const CliArguments& args) { return args.output == kStandardOutput; }
 
+// A freshly opened window's field set and the operations over it.
+struct Session {
+    explicit Session(CommandContext& c) : fields(c.clock), configurator(fields, c.console, c.dialogs, c.device, c.clock) {}
+    MemoryFieldSet fields;
+    Configurator configurator;
+};
+
 // "Save to file" into OUT, or the file's text on standard output.
-bool SaveFields(const CliArguments& args, const FieldSet& fields, CommandContext& c) {
+bool SaveFields(const CliArguments& args, const Configurator& configurator, CommandContext& c) {
     if (ToStandardOutput(args)) {
-        c.console.Result(ConfigFileText(fields, "standard output"));
+        c.console.Result(configurator.FieldsAsFileText("standard output"));
     } else {
-        ExportConfigFile(fields, args.output);
+        configurator.SaveFieldsTo(args.output);
     }
     return true;
 }
@@ -70,11 +41,13 @@ bool Pack(const CliArguments& args, CommandContext& c) {
         c.console.Message("The image is binary and is not written to a terminal; redirect standard output or give -o FILE.");
         return false;
     }
-    MemoryFieldSet fields(c.clock);
-    if (!ImportUnseen(args, fields, c, "Nothing was packed; --force packs the file as it reads.")) return false;
-    if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, c.clock);
-    ConfigImage image;
-    if (!PackConfigImage(fields, image, c.dialogs, c.clock)) return false;
+    Session session(c);
+    Configurator& configurator = session.configurator;
+    if (!configurator.ImportUnseen(args.input, args.force, "Nothing was packed; --force packs the file as it reads.")) {
+        return false;
+    }
+    if (!configurator.PackFields()) return false;
+    const ConfigImage& image = configurator.WriteImage();
     if (ToStandardOutput(args)) {
         const auto bytes = image.Bytes();
         c.console.Result(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -87,9 +60,9 @@ bool Pack(const CliArguments& args, CommandContext& c) {
 // The version check and unpacking of Read config, then "Save to file".
 bool Unpack(const CliArguments& args, CommandContext& c) {
     const ConfigImage image = ReadImageFile(args.input);
-    MemoryFieldSet fields(c.clock);
-    if (!UnpackConfigImage(image, fields, c.dialogs)) return false;
-    return SaveFields(args, fields, c);
+    Session session(c);
+    if (!session.configurator.UnpackImage(image)) return false;
+    return SaveFields(args, session.configurator, c);
 }
 
 // Keys stay in the order they are put in.
@@ -106,7 +79,8 @@ void PutJson(const Json& document, CommandContext& c) {
 
 // One line per Nimbo interface, its path first: what --device takes.
 bool List(const CliArguments& args, CommandContext& c) {
-    const std::vector<HidInterface> nimbos = ListDevices(c.device.Backend());
+    Session session(c);
+    const std::vector<HidInterface> nimbos = session.configurator.ListNimbos();
     std::vector<HidInterface> refused;
     Json devices = Json::array();
     for (const HidInterface& hid : nimbos) {
@@ -137,57 +111,35 @@ constexpr std::string_view kNoVersionMessage = "The device did not report its fi
 
 // The firmware version dialog that ends Read config, as the command's result.
 bool Version(const CliArguments& args, CommandContext& c) {
-    DeviceLink link;
-    c.device.Aim(link);
-    DeviceLinkCloser closer(link);
-    if (!FindDevice(link, c.device.Backend(), c.console)) return false;
-    if (args.json) {
-        const auto version = QueryFirmwareVersion(link);
-        if (!version) {
-            c.console.Message(kNoVersionMessage);
-            return false;
-        }
-        const std::string text = FirmwareVersionText(*version);
-        PutJson({{"firmware_version", text.substr(text.find(": ") + 2)}, {"firmware_version_hundredths", *version}},
-                c);
-        return true;
+    Session session(c);
+    const FirmwareVersionAnswer answer = session.configurator.AskFirmwareVersion();
+    if (!answer.found) return false;
+    const auto& version = answer.version;
+    if (!version) {
+        // The window stays silent here; a script's user deserves a reason for the failure.
+        c.console.Message(kNoVersionMessage);
+        return false;
     }
-    c.dialogs.SetMessagesAreData(true);
-    const bool shown = ShowFirmwareVersion(link, c.dialogs);
-    c.dialogs.SetMessagesAreData(false);
-    // The window stays silent here; a script's user deserves a reason for the failure.
-    if (!shown) c.console.Message(kNoVersionMessage);
-    return shown;
-}
-
-// The window takes an image whatever its checksum says (a device may change bytes under
-// it); a script's user is at least told.
-void WarnOnChecksumMismatch(const ConfigImage& image, Console& console) {
-    const std::uint32_t stored = GetU32(image.Bytes(), kChecksumOffset);
-    const std::uint32_t computed = image.ComputeChecksum();
-    if (stored == computed) return;
-    console.Message("Warning: image checksum mismatch: bytes 0-3 hold " + std::to_string(stored) + ", bytes " +
-                    std::to_string(ConfigImage::kChecksumFirst) + "-" + std::to_string(ConfigImage::kChecksumLast) +
-                    " add up to " + std::to_string(computed) + ".");
-}
-
-// --device PATH, or the first Nimbo with a word about the others.
-void AimAtChosenDevice(Configurator& configurator, CommandContext& c) {
-    DeviceLink aimed;
-    c.device.Aim(aimed);
-    configurator.ChooseDevice(aimed.devicePath, aimed.announceChoice);
+    const std::string text = FirmwareVersionText(*version);
+    if (args.json) {
+        PutJson({{"firmware_version", text.substr(text.find(": ") + 2)}, {"firmware_version_hundredths", *version}}, c);
+    } else {
+        c.dialogs.SetMessagesAreData(true);
+        c.dialogs.Message(text);
+        c.dialogs.SetMessagesAreData(false);
+    }
+    return true;
 }
 
 bool Read(const CliArguments& args, CommandContext& c) {
-    MemoryFieldSet fields(c.clock);
-    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    AimAtChosenDevice(configurator, c);
+    Session session(c);
+    Configurator& configurator = session.configurator;
     const ReadConfigResult read = configurator.ReadConfig();
     if (!read.unpacked) return false;
-    WarnOnChecksumMismatch(configurator.ReadImage(), c.console);
+    configurator.WarnOnChecksumMismatch(configurator.ReadImage());
     // The settings came whole; only the question after them failed. They are kept.
     if (!read.versionShown) c.console.Message(kNoVersionMessage);
-    return SaveFields(args, fields, c);
+    return SaveFields(args, configurator, c);
 }
 
 constexpr std::string_view kNotVerifiedMessage =
@@ -197,12 +149,12 @@ constexpr std::string_view kVerifyInterruptedLine =
 
 // The file is imported and looked at before the device is asked for.
 bool Write(const CliArguments& args, CommandContext& c) {
-    MemoryFieldSet fields(c.clock);
-    if (!ImportUnseen(args, fields, c, "Nothing was written to the device; --force writes the file as it reads.")) {
+    Session session(c);
+    Configurator& configurator = session.configurator;
+    if (!configurator.ImportUnseen(args.input, args.force,
+                                   "Nothing was written to the device; --force writes the file as it reads.")) {
         return false;
     }
-    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    AimAtChosenDevice(configurator, c);
     // From the device search to its closing (which is when the emulator stores what it
     // got); the console tells the user once that a request to end was held. With
     // --verify the hold goes on through the read-back, so that a request to end it
@@ -219,47 +171,17 @@ bool Write(const CliArguments& args, CommandContext& c) {
 }
 
 bool Firmware(const CliArguments& args, CommandContext& c) {
-    MemoryFieldSet fields(c.clock);
-    Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-    AimAtChosenDevice(configurator, c);
+    Session session(c);
     c.dialogs.AnswerNextFileDialog(args.input);
     const SignalHold hold;
-    return configurator.UploadFirmware();
+    return session.configurator.UploadFirmware();
 }
 
 // One side of a diff: the configuration as the window would show it after loading it.
 // Nullopt when it could not be had; the console has said why.
 std::optional<HeldConfiguration> LoadForDiff(const std::string& source, CommandContext& c) {
-    MemoryFieldSet fields(c.clock);
-    if (source == kDeviceSource) {
-        Configurator configurator(fields, c.console, c.dialogs, c.device.Backend(), c.clock);
-        AimAtChosenDevice(configurator, c);
-        if (!configurator.ReadConfig().unpacked) return std::nullopt;
-        WarnOnChecksumMismatch(configurator.ReadImage(), c.console);
-        return HeldByImage(configurator.ReadImage(), fields);
-    }
-    const ProfileFile file = ReadConfigFile(source);
-    if (file.Value(kMarkerSection, kApplicationKey) == kApplicationName) {
-        // Nothing is written from it, so a file that reads otherwise than it says is
-        // compared as it reads, after the places where it does are listed.
-        if (ImportConfigFile(fields, c.dialogs, file) != ImportResult::Imported) return std::nullopt;
-        TellReadingNotes(source, CheckConfigFile(file), c.console);
-        return HeldByFile(fields);
-    }
-    ConfigImage image;
-    try {
-        image = ReadImageFile(source);
-    } catch (const ImageFileError& e) {
-        const std::string_view what = e.what();
-        c.console.Message(what.starts_with("Unable") ? e.text()
-                                                     : UserText::Path(source) + " is neither a Nimbo configuration "
-                                                                                "file nor a configuration image of "
-                                                                                "2048 bytes");
-        return std::nullopt;
-    }
-    WarnOnChecksumMismatch(image, c.console);
-    if (!UnpackConfigImage(image, fields, c.dialogs)) return std::nullopt;
-    return HeldByImage(image, fields);
+    Session session(c);
+    return session.configurator.LoadForComparison(source);
 }
 
 constexpr std::string_view kHiddenValue = "(differs)";

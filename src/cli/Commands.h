@@ -4,8 +4,8 @@
 #include "cli/CliArguments.h"
 #include "cli/Console.h"
 #include "cli/ConsoleDialogs.h"
-#include "cli/DeviceChoice.h"
 #include "seams/Clock.h"
+#include "session/DeviceAccess.h"
 
 namespace nimbo::cli {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kStandardOutputError = "Unable to write to sta
 struct CommandContext {
     Console& console;
     ConsoleDialogs& dialogs;
-    DeviceChoice& device;
+    DeviceAccess& device;
     const Clock& clock;
     bool resultsOnTerminal = false;  // standard output is a terminal
     bool differs = false;            // diff found a setting that differs

@@ -10,7 +10,7 @@
 #include "cli/CliArguments.h"
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
-#include "image/ConfigImage.h"
+#include "session/Configurator.h"
 #include "seams/Dialogs.h"
 #include "platform/SignalHold.h"
 
@@ -34,19 +34,10 @@ int PrintOnStandardOutput(std::string_view text) {
 
 int Main(const std::vector<std::string>& argv) {
     CliArguments args;
-    std::vector<EmulatedNimbo> emulators;
-    std::chrono::milliseconds latency{0};
     try {
         args = ParseArguments(argv);
-        for (const EmulatorArgument& emulator : args.emulators) {
-            EmulatedNimbo& nimbo = emulators.emplace_back(EmulatedNimbo{emulator.file, {}, emulator.serial});
-            for (const std::string& fail : emulator.failures) nimbo.failures.push_back(ParseFailureSwitch(fail));
-        }
-        if (args.emulatorLatency) latency = ParseEmulatorLatency(*args.emulatorLatency);
         RefuseOverwritingInputs(args);
     } catch (const UsageError& e) {
-        return UsageFailure(e.what());
-    } catch (const std::invalid_argument& e) {
         return UsageFailure(e.what());
     }
     if (args.command == Command::Help) return PrintOnStandardOutput(UsageText());
@@ -59,7 +50,7 @@ int Main(const std::vector<std::string>& argv) {
                     StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns(),
                     TerminalTakesUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Ascii);
     ConsoleDialogs dialogs(console);
-    DeviceChoice device(std::move(emulators), latency, args.device, clock);
+    DeviceAccess device(args.device, clock);
     CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};
     const int status = RunCommand(args, context);
     console.Finish();

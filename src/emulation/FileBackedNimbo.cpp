@@ -82,7 +82,6 @@ ConfigImage FactoryImage(const Clock& clock) {
 
 FileBackedNimbo::FileBackedNimbo(fs::path file, const Clock& clock, std::string devicePath)
     : file_(std::move(file)), backend_(device_, std::move(devicePath)) {
-    device_.SetFirmwareVersion(kFirmwareVersion);
     const ConfigImage factory = FactoryImage(clock);
     // FILE.fw is written after a firmware upload: what could not be written there is refused
     // now, not after an upload that the device reported as done.
@@ -127,12 +126,6 @@ void FileBackedNimbo::Fail(const FailureSwitch& fail) {
     } else {
         ApplyFailureSwitch(device_, fail);
     }
-}
-
-fs::path FileBackedNimbo::FirmwareFile() const {
-    fs::path fw = file_;
-    fw += ".fw";
-    return fw;
 }
 
 std::optional<UserText> FileBackedNimbo::TakeSaveError() {

@@ -26,8 +26,6 @@ public:
 
 class FileBackedNimbo {
 public:
-    static constexpr std::uint32_t kFirmwareVersion = 109;
-
     // How long a second program on the same FILE waits for the first to let go of it.
     static constexpr std::chrono::milliseconds kLockWait{5000};
 
@@ -49,7 +47,13 @@ public:
     void SetLatency(std::chrono::milliseconds perReport) { backend_.SetReportTime(perReport); }
 
     const std::filesystem::path& File() const { return file_; }
-    std::filesystem::path FirmwareFile() const;
+    // FILE.fw, where the firmware it received is kept.
+    std::filesystem::path FirmwareFile() const { return FirmwareFileOf(file_); }
+    template <typename Path>
+    static Path FirmwareFileOf(Path file) {
+        file += ".fw";
+        return file;
+    }
 
     // Saving happens inside the close of a handle, where nothing can be thrown; a failed
     // save is kept here until the caller takes it.

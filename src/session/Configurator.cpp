@@ -2,16 +2,20 @@
 
 #include <utility>
 
+#include "configfile/ConfigFileCheck.h"
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
-#include "session/ConfigSequences.h"
-#include "device/ConfigTransfer.h"
+#include "configfile/ConfigFileLayout.h"
 #include "device/DeviceLink.h"
-#include "firmware/FirmwareFile.h"
+#include "device/ReportProtocol.h"
 #include "fields/FieldFailure.h"
+#include "firmware/FirmwareFile.h"
+#include "image/ImageLayout.h"
+#include "image/Pack.h"
+#include "image/Unpack.h"
+#include "seams/Bytes.h"
 #include "session/FirmwareUpload.h"
-#include "image/ConfigImage.h"
-#include "session/ConfigComparison.h"
+#include "session/ImageFile.h"
 
 namespace nimbo {
 
@@ -20,7 +24,7 @@ struct Configurator::State {
     FieldSet& fields;
     OperationLog& log;
     Dialogs& dialogs;
-    HidBackend& backend;
+    std::function<HidBackend&()> backend;
     const Clock& clock;
     ConfigImage writeImage;
     ConfigImage readImage;
@@ -28,12 +32,20 @@ struct Configurator::State {
     FirmwareBuffer firmware{};
     std::optional<FieldId> failedField;
 
-    DeviceContext Context() { return DeviceContext{backend, link, log, dialogs}; }
+    DeviceContext Context() { return DeviceContext{backend(), link, log, dialogs}; }
 };
+
+Configurator::Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, DeviceAccess& device,
+                           const Clock& clock)
+    : state_(std::make_unique<State>(State{
+          fields, log, dialogs, [&device]() -> HidBackend& { return device.Backend(); }, clock, {}, {}, {}, {}, {}})) {
+    device.Aim(state_->link);
+}
 
 Configurator::Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, HidBackend& backend,
                            const Clock& clock)
-    : state_(std::make_unique<State>(State{fields, log, dialogs, backend, clock, {}, {}, {}, {}, {}})) {}
+    : state_(std::make_unique<State>(
+          State{fields, log, dialogs, [&backend]() -> HidBackend& { return backend; }, clock, {}, {}, {}, {}, {}})) {}
 
 namespace {
 
@@ -87,7 +99,7 @@ VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {
         const std::optional<std::string> chosen = link.devicePath;
         if (!link.foundPath.empty()) link.devicePath = link.foundPath;
         DeviceLinkCloser closer(link);
-        if (FindDevice(link, state_->backend, log)) read = ReadConfigPages(readBack, link, log, stop);
+        if (FindDevice(link, state_->backend(), log)) read = ReadConfigPages(readBack, link, log, stop);
         link.devicePath = chosen;
     }
     if (!read) {
@@ -110,6 +122,95 @@ bool Configurator::SaveToFile() {
 }
 
 bool Configurator::ReadFromFile() { return nimbo::ReadFromFile(state_->fields, state_->dialogs); }
+
+bool Configurator::ImportUnseen(const std::string& path, bool force, std::string_view refusal) {
+    std::string whyUnread;
+    const ProfileFile file = ReadConfigFile(path, &whyUnread);
+    if (ImportConfigFile(state_->fields, state_->dialogs, file, whyUnread) != ImportResult::Imported) return false;
+    const std::vector<ReadingNote> notes = CheckConfigFile(file);
+    LogReadingNotes(path, notes);
+    if (notes.empty() || force) return true;
+    state_->log.AddLogLine(refusal);
+    return false;
+}
+
+void Configurator::LogReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes) {
+    // The section, key and values are the file's own 8-bit text; the path is a path.
+    for (const ReadingNote& note : notes) {
+        const std::string where = note.line != 0 ? path + ":" + std::to_string(note.line) : path;
+        const std::string what = "[" + note.section + "] " + note.key + ": " + DescribeReadingNote(note);
+        state_->log.AddLogLine(UserText::Path(where) + ": " + UserText(what));
+    }
+}
+
+bool Configurator::PackFields() {
+    FieldSet& fields = state_->fields;
+    return NotingFailedField(state_->failedField, [&] {
+        if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, state_->clock);
+        const PackResult packed = PackConfigImage(fields, state_->writeImage, state_->dialogs, state_->clock);
+        if (!packed) state_->failedField = packed.failure->field;
+        return static_cast<bool>(packed);
+    });
+}
+
+bool Configurator::UnpackImage(const ConfigImage& image) {
+    return UnpackConfigImage(image, state_->fields, state_->dialogs);
+}
+
+void Configurator::SaveFieldsTo(const std::string& path) const { ExportConfigFile(state_->fields, path); }
+
+std::string Configurator::FieldsAsFileText(const std::string& target) const {
+    return ConfigFileText(state_->fields, target);
+}
+
+FirmwareVersionAnswer Configurator::AskFirmwareVersion() {
+    DeviceLink& link = state_->link;
+    DeviceLinkCloser closer(link);
+    if (!FindDevice(link, state_->backend(), state_->log)) return {};
+    return {true, QueryFirmwareVersion(link)};
+}
+
+std::vector<HidInterface> Configurator::ListNimbos() { return ListDevices(state_->backend()); }
+
+std::optional<HeldConfiguration> Configurator::LoadForComparison(const std::string& source) {
+    FieldSet& fields = state_->fields;
+    if (source == kDeviceSource) {
+        if (!ReadConfig().unpacked) return std::nullopt;
+        WarnOnChecksumMismatch(state_->readImage);
+        return HeldByImage(state_->readImage, fields);
+    }
+    const ProfileFile file = ReadConfigFile(source);
+    if (file.Value(kMarkerSection, kApplicationKey) == kApplicationName) {
+        // Nothing is written from it, so a file that reads otherwise than it says is
+        // compared as it reads, after the places where it does are listed.
+        if (ImportConfigFile(fields, state_->dialogs, file) != ImportResult::Imported) return std::nullopt;
+        LogReadingNotes(source, CheckConfigFile(file));
+        return HeldByFile(fields);
+    }
+    ConfigImage image;
+    try {
+        image = ReadImageFile(source);
+    } catch (const ImageFileError& e) {
+        const std::string_view what = e.what();
+        state_->log.AddLogLine(what.starts_with("Unable") ? e.text()
+                                                          : UserText::Path(source) +
+                                                                " is neither a Nimbo configuration file nor a "
+                                                                "configuration image of 2048 bytes");
+        return std::nullopt;
+    }
+    WarnOnChecksumMismatch(image);
+    if (!UnpackImage(image)) return std::nullopt;
+    return HeldByImage(image, fields);
+}
+
+void Configurator::WarnOnChecksumMismatch(const ConfigImage& image) {
+    const std::uint32_t stored = GetU32(image.Bytes(), kChecksumOffset);
+    const std::uint32_t computed = image.ComputeChecksum();
+    if (stored == computed) return;
+    state_->log.AddLogLine("Warning: image checksum mismatch: bytes 0-3 hold " + std::to_string(stored) + ", bytes " +
+                           std::to_string(ConfigImage::kChecksumFirst) + "-" +
+                           std::to_string(ConfigImage::kChecksumLast) + " add up to " + std::to_string(computed) + ".");
+}
 
 std::optional<FieldId> Configurator::TakeFailedField() { return std::exchange(state_->failedField, std::nullopt); }
 

@@ -1,23 +1,30 @@
-// The configurator's operations, one per button of the main window, over the seams.
-// The window and the command-line tool both drive this object; neither adds logic.
+// Every user operation of both programs, over the seams: the five buttons of the main
+// window and what nimbo-cli adds (pack, unpack, version, list, the read-back after a
+// write, a configuration loaded for comparison). The window and nimbo-cli are two shells
+// on this object: they show, ask and print, and compose nothing of their own.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "session/ConfigSequences.h"
+#include "configfile/ConfigFileCheck.h"
+#include "device/ConfigTransfer.h"
+#include "device/HidBackend.h"
 #include "fields/FieldSet.h"
+#include "image/ConfigImage.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"
 #include "seams/OperationLog.h"
+#include "session/ConfigComparison.h"
+#include "session/ConfigSequences.h"
+#include "session/DeviceAccess.h"
 
 namespace nimbo {
-
-class HidBackend;
-class ConfigImage;
 
 inline constexpr std::string_view kVerifyStartLine = "Verify: reading the configuration back";
 inline constexpr std::string_view kVerifySuccessLine = "Verify success: the device holds the configuration as written";
@@ -25,6 +32,9 @@ inline constexpr std::string_view kVerifyUnreadLine =
     "Verify error: the configuration was written, but it could not be read back; it is not verified";
 inline constexpr std::string_view kVerifyStoppedLine =
     "Verify stopped: the configuration was written whole, but the read-back was stopped; it is not verified";
+
+// The word that stands for the connected Nimbo where a configuration to compare is named.
+inline constexpr std::string_view kDeviceSource = "device";
 
 // What the read-back after a write found.
 enum class VerifyOutcome {
@@ -39,8 +49,17 @@ struct VerifyResult {
     std::size_t page = 0;  // Differs: 0-based
 };
 
+struct FirmwareVersionAnswer {
+    bool found = false;                     // false: the log has said why
+    std::optional<std::uint32_t> version;   // times 100; nullopt: the device did not answer
+};
+
 class Configurator {
 public:
+    // The device is made when the first operation needs it, so that the operations without
+    // a device (pack, unpack, the files) never start the USB library or lock an emulator file.
+    Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, DeviceAccess& device, const Clock& clock);
+    // Over a backend that exists already (the tests' emulated device).
     Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, HidBackend& backend, const Clock& clock);
     ~Configurator();
     Configurator(const Configurator&) = delete;
@@ -67,16 +86,48 @@ public:
     // differs is named with the settings it holds. `stop` is asked before each page.
     VerifyResult VerifyWrite(const std::function<bool()>& stop = {});
 
+    // "Read from file" with `path` where nobody sees the fields: every place where the file
+    // reads otherwise than it says is logged as "FILE:LINE: [Section] Key: what", and then,
+    // without `force`, `refusal` is logged and the import counts as failed.
+    bool ImportUnseen(const std::string& path, bool force, std::string_view refusal);
+
+    // The clock fields (when Uploadpctime is ticked), the checks and the packing of Write
+    // config into the write image, without a device. False when a check failed.
+    bool PackFields();
+
+    // The version check and unpacking of Read config, from an image kept elsewhere.
+    bool UnpackImage(const ConfigImage& image);
+
+    // The fields as "Save to file" writes them: into `path`, or as the file's text.
+    void SaveFieldsTo(const std::string& path) const;
+    std::string FieldsAsFileText(const std::string& target) const;
+
+    // Searches the device and asks its firmware version; the device is closed again.
+    FirmwareVersionAnswer AskFirmwareVersion();
+
+    // Every Nimbo interface, those this user may not open among them, in the platform's order.
+    std::vector<HidInterface> ListNimbos();
+
+    // One configuration as the window would show it after loading it: kDeviceSource (read
+    // from the device as Read config reads it), a configuration file, or an image file.
+    // Nullopt when it could not be had; the log says why.
+    std::optional<HeldConfiguration> LoadForComparison(const std::string& source);
+
+    // Logs a warning when the image's stored checksum is not the sum of its bytes: the
+    // window takes such an image, a script's user is at least told.
+    void WarnOnChecksumMismatch(const ConfigImage& image);
+
     // The field that the last operation's validation or conversion message was about, once:
     // the window shows it after the message. Empty when the message was about no field.
     std::optional<FieldId> TakeFailedField();
 
-    // The program-wide read image and the window's write image, for the tools that
-    // pack or unpack without a device.
+    // The program-wide read image and the window's write image.
     const ConfigImage& ReadImage() const;
     const ConfigImage& WriteImage() const;
 
 private:
+    void LogReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -159,7 +159,7 @@ TEST_F(MessageTextTest, LogLinesDecodeEachPartAsWhatItIs) {
 // An emulator file that cannot serve stops the start with its path shown as it is named.
 TEST_F(MessageTextTest, AnEmulatorFileErrorAtStartNamesThePath) {
     StartupOptions options;
-    options.emulators = {{folder, {}}};
+    options.device.emulators = {{folder, {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     const std::vector<Box> boxes = BoxesOf([&] {

@@ -31,7 +31,7 @@ TEST(Startup, ShowsTheMainWindowAndEndsWithZeroWhenItCloses) {
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulators = {{folder.filePath("device.bin").toStdString(), {}}};
+    options.device.emulators = {{folder.filePath("device.bin").toStdString(), {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool ran = false;
@@ -57,7 +57,7 @@ TEST(Startup, TheEmulatorKeepsItsMemoryInItsFile) {
     const std::string file = folder.filePath("device.bin").toStdString();
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulators = {{file, {}}};
+    options.device.emulators = {{file, {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     options.beforeEventLoop = [&](TForm1& form) {
@@ -80,7 +80,7 @@ TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
     StartupOptions options;
-    options.emulators = {{folder.path().toStdString(), {}}};
+    options.device.emulators = {{folder.path().toStdString(), {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool shown = false;
@@ -109,7 +109,7 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
     const std::string good = dir + "/good.bin";
     {
         StartupOptions options;  // creates good.bin
-        options.emulators = {{good, {}}};
+        options.device.emulators = {{good, {}}};
         options.splashWait = std::chrono::milliseconds(0);
         options.beforeEventLoop = [](TForm1& form) { QTimer::singleShot(0, &form, &QWidget::close); };
         ScriptedDialogs dialogs;
@@ -138,7 +138,7 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
     for (const Case& c : cases) {
         ScriptedDialogs dialogs;
         StartupOptions options;
-        for (const std::string& file : c.files) options.emulators.push_back({file, {}});
+        for (const std::string& file : c.files) options.device.emulators.push_back({file, {}});
         options.splashWait = std::chrono::milliseconds(0);
         options.dialogs = &dialogs;
         bool shown = false;
@@ -176,8 +176,8 @@ TEST(Startup, SeveralEmulatedNimbosAndTheDeviceChosenByItsPath) {
     const auto writeCallsign = [&](std::optional<std::string> device, const char* callsign) {
         ScriptedDialogs dialogs;
         StartupOptions options;
-        for (const std::string& file : files) options.emulators.push_back({file, {}});
-        options.devicePath = std::move(device);
+        for (const std::string& file : files) options.device.emulators.push_back({file, {}});
+        options.device.devicePath = std::move(device);
         options.splashWait = std::chrono::milliseconds(0);
         options.dialogs = &dialogs;
         QStringList log;
@@ -316,8 +316,8 @@ TEST(Startup, SplashIsPaintedBeforeTheWaitAndRepaintsDuringIt) {
 TEST(Startup, CommandLine) {
     auto parsed = ParseCommandLine({"nimbo-configurator"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    EXPECT_TRUE(std::get<StartupOptions>(parsed).emulators.empty());
-    EXPECT_FALSE(std::get<StartupOptions>(parsed).devicePath);
+    EXPECT_TRUE(std::get<StartupOptions>(parsed).device.emulators.empty());
+    EXPECT_FALSE(std::get<StartupOptions>(parsed).device.devicePath);
     EXPECT_EQ(std::get<StartupOptions>(parsed).splashWait, std::chrono::milliseconds(3000));
 
     // Emulated devices in the order given, each with the switches given after it.
@@ -326,30 +326,30 @@ TEST(Startup, CommandLine) {
                                "--emulator", "three.bin", "--emulator-latency", "1", "--device", "emulated:nimbo-2"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
     const StartupOptions& options = std::get<StartupOptions>(parsed);
-    ASSERT_EQ(options.emulators.size(), 3u);
-    EXPECT_EQ(options.emulators[0].file, "/tmp/dev.bin");
-    ASSERT_EQ(options.emulators[0].failures.size(), 1u);
-    EXPECT_EQ(options.emulators[0].failures[0].pageIndex, 63);
-    EXPECT_EQ(options.emulators[1].file, "two.bin");
-    EXPECT_EQ(options.emulators[1].failures.size(), 2u);
-    EXPECT_EQ(options.emulators[2].file, "three.bin");
-    EXPECT_TRUE(options.emulators[2].failures.empty());
-    EXPECT_EQ(options.emulatorLatency, std::chrono::milliseconds(1));
-    EXPECT_EQ(options.devicePath, "emulated:nimbo-2");
+    ASSERT_EQ(options.device.emulators.size(), 3u);
+    EXPECT_EQ(options.device.emulators[0].file, "/tmp/dev.bin");
+    ASSERT_EQ(options.device.emulators[0].failures.size(), 1u);
+    EXPECT_EQ(options.device.emulators[0].failures[0].pageIndex, 63);
+    EXPECT_EQ(options.device.emulators[1].file, "two.bin");
+    EXPECT_EQ(options.device.emulators[1].failures.size(), 2u);
+    EXPECT_EQ(options.device.emulators[2].file, "three.bin");
+    EXPECT_TRUE(options.device.emulators[2].failures.empty());
+    EXPECT_EQ(options.device.emulatorLatency, std::chrono::milliseconds(1));
+    EXPECT_EQ(options.device.devicePath, "emulated:nimbo-2");
 
     // --device alone: the USB devices, exactly that one.
     parsed = ParseCommandLine({"nimbo-configurator", "--device", "/dev/hidraw3"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    EXPECT_TRUE(std::get<StartupOptions>(parsed).emulators.empty());
-    EXPECT_EQ(std::get<StartupOptions>(parsed).devicePath, "/dev/hidraw3");
+    EXPECT_TRUE(std::get<StartupOptions>(parsed).device.emulators.empty());
+    EXPECT_EQ(std::get<StartupOptions>(parsed).device.devicePath, "/dev/hidraw3");
 
     // "--name=VALUE" as nimbo-cli takes it; a value may hold '=' itself.
     parsed = ParseCommandLine({"nimbo-configurator", "--emulator=a=b.bin", "--emulator-fail=read:2", "--device=emulated:nimbo"});
     ASSERT_TRUE(std::holds_alternative<StartupOptions>(parsed));
-    ASSERT_EQ(std::get<StartupOptions>(parsed).emulators.size(), 1u);
-    EXPECT_EQ(std::get<StartupOptions>(parsed).emulators[0].file, "a=b.bin");
-    EXPECT_EQ(std::get<StartupOptions>(parsed).emulators[0].failures.size(), 1u);
-    EXPECT_EQ(std::get<StartupOptions>(parsed).devicePath, "emulated:nimbo");
+    ASSERT_EQ(std::get<StartupOptions>(parsed).device.emulators.size(), 1u);
+    EXPECT_EQ(std::get<StartupOptions>(parsed).device.emulators[0].file, "a=b.bin");
+    EXPECT_EQ(std::get<StartupOptions>(parsed).device.emulators[0].failures.size(), 1u);
+    EXPECT_EQ(std::get<StartupOptions>(parsed).device.devicePath, "emulated:nimbo");
 
     // What is wrong comes first, naming what was typed; the usage follows.
     const std::pair<QStringList, std::string> bad[] = {
@@ -374,7 +374,7 @@ TEST(Startup, CommandLine) {
         const auto* message = std::get_if<std::string>(&result);
         ASSERT_NE(message, nullptr) << what;
         EXPECT_EQ(message->rfind("nimbo-configurator: " + what, 0), 0u) << *message;
-        EXPECT_NE(message->find(kUsage), std::string::npos) << *message;
+        EXPECT_NE(message->find(UsageText()), std::string::npos) << *message;
     }
 
     const char* help[] = {"nimbo-configurator", "--emulator", "d", "--help"};
@@ -429,7 +429,7 @@ TEST(Startup, TheToolkitsOptionsAreLeftToIt) {
 TEST(Startup, UsageErrorsAndHelpNeedNoDisplay) {
     const ProgramRun help = RunProgram("", "--help 2>/dev/null");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output, kUsage);
+    EXPECT_EQ(help.output, UsageText());
 
     const std::pair<std::string, std::string> bad[] = {
         {"--bogus", "unknown option --bogus"},
@@ -453,7 +453,7 @@ TEST(Startup, UsageErrorsAndHelpNeedNoDisplay) {
         const ProgramRun run = RunProgram("", arguments + " 2>&1 >/dev/null");
         EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
         EXPECT_EQ(run.output.rfind("nimbo-configurator: " + what, 0), 0u) << arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(kUsage), std::string::npos) << arguments;
+        EXPECT_NE(run.output.find(UsageText()), std::string::npos) << arguments;
     }
 
     // With a display the same error, after the toolkit has taken its options.

@@ -4,11 +4,31 @@
 #include <vector>
 
 #include "cli/CliArguments.h"
+#include "emulation/FailureSwitch.h"
 
 namespace nimbo::cli {
 namespace {
 
 CliArguments Parse(std::vector<std::string> args) { return ParseArguments(args); }
+
+// The switches of an emulated device as they would be typed.
+std::vector<std::string> Switches(const EmulatedNimbo& emulator) {
+    std::vector<std::string> texts;
+    for (const FailureSwitch& fail : emulator.failures) {
+        const std::string page = std::to_string(fail.pageIndex + 1);
+        switch (fail.kind) {
+        case FailureSwitch::Kind::NoAccess: texts.push_back("no-access"); break;
+        case FailureSwitch::Kind::CorruptPage: texts.push_back("corrupt:" + page); break;
+        case FailureSwitch::Kind::FailPage:
+            texts.push_back((fail.command == CMD_READ_CONFIG_PAGE    ? "read:"
+                             : fail.command == CMD_WRITE_CONFIG_PAGE ? "write:"
+                                                                     : "other:") +
+                            page);
+            break;
+        }
+    }
+    return texts;
+}
 
 TEST(CliArguments, ReadsEveryCommandWithItsFiles) {
     struct Case {
@@ -33,20 +53,20 @@ TEST(CliArguments, ReadsEveryCommandWithItsFiles) {
         EXPECT_EQ(a.command, c.command) << c.args[0];
         EXPECT_EQ(a.input, c.input) << c.args[0];
         EXPECT_EQ(a.output, c.output) << c.args[0];
-        EXPECT_TRUE(a.emulators.empty());
-        EXPECT_FALSE(a.device);
+        EXPECT_TRUE(a.device.emulators.empty());
+        EXPECT_FALSE(a.device.devicePath);
     }
 }
 
 TEST(CliArguments, ReadsTheEmulatorOptions) {
     const CliArguments a = Parse({"--emulator", "dev.bin", "--emulator-fail", "read:10", "read", "-o", "x.cfg"});
-    ASSERT_EQ(a.emulators.size(), 1u);
-    EXPECT_EQ(a.emulators[0].file, "dev.bin");
-    EXPECT_EQ(a.emulators[0].failures, std::vector<std::string>{"read:10"});
+    ASSERT_EQ(a.device.emulators.size(), 1u);
+    EXPECT_EQ(a.device.emulators[0].file, "dev.bin");
+    EXPECT_EQ(Switches(a.device.emulators[0]), std::vector<std::string>{"read:10"});
     const CliArguments b = Parse({"--emulator=dev.bin", "version"});
-    ASSERT_EQ(b.emulators.size(), 1u);
-    EXPECT_EQ(b.emulators[0].file, "dev.bin");
-    EXPECT_TRUE(b.emulators[0].failures.empty());
+    ASSERT_EQ(b.device.emulators.size(), 1u);
+    EXPECT_EQ(b.device.emulators[0].file, "dev.bin");
+    EXPECT_TRUE(b.device.emulators[0].failures.empty());
 }
 
 // Each switch belongs to the emulated device named before it.
@@ -54,12 +74,12 @@ TEST(CliArguments, SeveralEmulatorsKeepTheirOrderAndTheirOwnSwitches) {
     const CliArguments a = Parse({"--emulator", "a.bin", "--emulator-fail", "no-access", "--emulator", "b.bin",
                                   "--emulator-fail", "corrupt:3", "--emulator-fail=write:2", "--device",
                                   "emulated:nimbo-2", "list"});
-    ASSERT_EQ(a.emulators.size(), 2u);
-    EXPECT_EQ(a.emulators[0].file, "a.bin");
-    EXPECT_EQ(a.emulators[0].failures, std::vector<std::string>{"no-access"});
-    EXPECT_EQ(a.emulators[1].file, "b.bin");
-    EXPECT_EQ(a.emulators[1].failures, (std::vector<std::string>{"corrupt:3", "write:2"}));
-    EXPECT_EQ(a.device, "emulated:nimbo-2");
+    ASSERT_EQ(a.device.emulators.size(), 2u);
+    EXPECT_EQ(a.device.emulators[0].file, "a.bin");
+    EXPECT_EQ(Switches(a.device.emulators[0]), std::vector<std::string>{"no-access"});
+    EXPECT_EQ(a.device.emulators[1].file, "b.bin");
+    EXPECT_EQ(Switches(a.device.emulators[1]), (std::vector<std::string>{"corrupt:3", "write:2"}));
+    EXPECT_EQ(a.device.devicePath, "emulated:nimbo-2");
 }
 
 TEST(CliArguments, HelpWinsAnywhereBeforeTheEndOfOptions) {

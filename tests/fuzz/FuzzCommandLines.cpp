@@ -98,25 +98,21 @@ void CheckCli(const std::vector<std::string>& args) {
         FUZZ_CHECK(*e.what() != '\0', "a refused command line without a reason");
         return;
     }
-    for (const cli::EmulatorArgument& emulator : parsed.emulators) {
-        for (const std::string& text : emulator.failures) {
-            try {
-                const FailureSwitch fail = ParseFailureSwitch(text);
-                FUZZ_CHECK(SameSwitch(ParseFailureSwitch(SwitchText(fail)), fail),
-                           "a failure switch reads back otherwise");
-            } catch (const std::invalid_argument& e) {
-                FUZZ_CHECK(*e.what() != '\0', "a refused failure switch without a reason");
-            }
+    const DeviceOptions& device = parsed.device;
+    for (const EmulatedNimbo& emulator : device.emulators) {
+        for (const FailureSwitch& fail : emulator.failures) {
+            FUZZ_CHECK(SameSwitch(ParseFailureSwitch(SwitchText(fail)), fail), "a failure switch reads back otherwise");
         }
     }
 
     std::vector<std::string> plain;
-    for (const cli::EmulatorArgument& emulator : parsed.emulators) {
+    for (const EmulatedNimbo& emulator : device.emulators) {
         plain.push_back("--emulator=" + emulator.file);
-        for (const std::string& fail : emulator.failures) plain.push_back("--emulator-fail=" + fail);
+        for (const FailureSwitch& fail : emulator.failures) plain.push_back("--emulator-fail=" + SwitchText(fail));
         plain.push_back("--emulator-serial=" + emulator.serial);
     }
-    if (parsed.device) plain.push_back("--device=" + *parsed.device);
+    if (device.emulatorLatency) plain.push_back("--emulator-latency=" + std::to_string(device.emulatorLatency->count()));
+    if (device.devicePath) plain.push_back("--device=" + *device.devicePath);
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
     if (parsed.force) plain.emplace_back("--force");
@@ -135,12 +131,16 @@ void CheckCli(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         FUZZ_CHECK(false, std::string("the plain form of a command line is refused: ") + e.what());
     }
-    const auto sameEmulator = [](const cli::EmulatorArgument& a, const cli::EmulatorArgument& b) {
-        return a.file == b.file && a.failures == b.failures && a.serial == b.serial;
+    const auto sameEmulator = [](const EmulatedNimbo& a, const EmulatedNimbo& b) {
+        return a.file == b.file && a.serial == b.serial &&
+               std::equal(a.failures.begin(), a.failures.end(), b.failures.begin(), b.failures.end(), SameSwitch);
     };
-    FUZZ_CHECK(again.command == parsed.command && again.emulators.size() == parsed.emulators.size() &&
-                   std::equal(again.emulators.begin(), again.emulators.end(), parsed.emulators.begin(), sameEmulator) &&
-                   again.device == parsed.device && again.input == parsed.input && again.output == parsed.output &&
+    const DeviceOptions& deviceAgain = again.device;
+    FUZZ_CHECK(again.command == parsed.command && deviceAgain.emulators.size() == device.emulators.size() &&
+                   std::equal(deviceAgain.emulators.begin(), deviceAgain.emulators.end(), device.emulators.begin(),
+                              sameEmulator) &&
+                   deviceAgain.devicePath == device.devicePath && deviceAgain.emulatorLatency == device.emulatorLatency &&
+                   again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords,
                "the plain form of a command line reads otherwise");

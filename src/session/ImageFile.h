@@ -5,7 +5,7 @@
 #include "image/ConfigImage.h"
 #include "seams/UserText.h"
 
-namespace nimbo::cli {
+namespace nimbo {
 
 // An image file that cannot be read or is no image; text() is what the user is shown.
 class ImageFileError : public UserTextError {
@@ -22,4 +22,4 @@ ConfigImage ReadImageFile(const std::string& path);
 // FileWriteError ("Unable to write to <path>") is thrown.
 void WriteImageFile(const std::string& path, const ConfigImage& image);
 
-}  // namespace nimbo::cli
+}  // namespace nimbo

@@ -1,11 +1,11 @@
-#include "cli/ImageFile.h"
+#include "session/ImageFile.h"
 
 #include <algorithm>
 
 #include "configfile/FileStore.h"
 #include "platform/RegularFile.h"
 
-namespace nimbo::cli {
+namespace nimbo {
 
 ConfigImage ReadImageFile(const std::string& path) {
     const RegularFile file = ReadRegularFile(path, ConfigImage::kSize);
@@ -38,4 +38,4 @@ void WriteImageFile(const std::string& path, const ConfigImage& image) {
     ReplaceFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-}  // namespace nimbo::cli
+}  // namespace nimbo
