@@ -24,7 +24,7 @@ constexpr std::array<CommandDef, 8> kCommands{{
     {"version", Command::Version, 0, false, false, true},
     {"read", Command::Read, 0, true, false, false},
     {"write", Command::Write, 1, false, true, false},
-    {"firmware", Command::Firmware, 1, false, false, false},
+    {"firmware", Command::Firmware, 1, false, true, false},
     {"diff", Command::Diff, 2, false, false, true},
 }};
 

@@ -174,7 +174,8 @@ bool Firmware(const CliArguments& args, CommandContext& c) {
     Session session(c);
     c.dialogs.AnswerNextFileDialog(args.input);
     const SignalHold hold;
-    return session.configurator.UploadFirmware();
+    return session.configurator.UploadFirmware(
+        {args.force, "Nothing was uploaded; --force uploads it anyway."});
 }
 
 // One side of a diff: the configuration as the window would show it after loading it.

@@ -46,6 +46,10 @@ std::string DefaultShown(const FileKey& key) {
     return {};
 }
 
+std::int32_t ChoiceCount(const FileKey& key) {
+    return static_cast<std::int32_t>(Items(Field(key.field).items).size());
+}
+
 }  // namespace
 
 std::vector<ReadingNote> CheckConfigFile(const ProfileFile& file) {
@@ -77,11 +81,21 @@ std::vector<ReadingNote> CheckConfigFile(const ProfileFile& file) {
             note.difference = ReadingDifference::HiddenKey;
             note.earlier = readLine->value_or(0);
             notes.push_back(std::move(note));
-        } else if (key != nullptr && key->form != ValueForm::Text && !TryStrToInt(line.value)) {
-            note.difference = ReadingDifference::NotANumber;
+        } else if (key != nullptr && key->form != ValueForm::Text) {
             note.value = line.value;
-            note.used = DefaultShown(*key);
-            notes.push_back(std::move(note));
+            const std::optional<std::int32_t> number = TryStrToInt(line.value);
+            if (!number) {
+                note.difference = ReadingDifference::NotANumber;
+                note.used = DefaultShown(*key);
+                notes.push_back(std::move(note));
+            } else if (key->form == ValueForm::Index && (*number < -1 || *number >= ChoiceCount(*key))) {
+                note.difference = ReadingDifference::NotAChoice;
+                note.used = "0 - " + std::to_string(ChoiceCount(*key) - 1);
+                notes.push_back(std::move(note));
+            } else if (key->form == ValueForm::Flag && *number != 0 && *number != 1) {
+                note.difference = ReadingDifference::NotAFlag;
+                notes.push_back(std::move(note));
+            }
         }
     }
     for (std::size_t i = 0; i < ConfigFileLayout.size(); ++i) {
@@ -101,6 +115,9 @@ std::string DescribeReadingNote(const ReadingNote& note) {
                                      : "ignored: an earlier [" + note.section + "] section is read";
         case ReadingDifference::NotANumber:
             return "\"" + note.value + "\" is not a number, " + note.used + " is used instead";
+        case ReadingDifference::NotAChoice:
+            return "\"" + note.value + "\" is not one of the choices (" + note.used + "), no choice is used instead";
+        case ReadingDifference::NotAFlag: return "\"" + note.value + "\" is not 0 or 1, 1 (ticked) is used instead";
         case ReadingDifference::Missing: return "missing, " + note.used + " is used instead";
     }
     return {};

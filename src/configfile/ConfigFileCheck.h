@@ -14,6 +14,8 @@ enum class ReadingDifference {
     UnknownKey,  // a key of one of our sections that no setting has: ignored
     HiddenKey,   // a key that an earlier line of the same name or section hides: ignored
     NotANumber,  // an integer, index or flag value that is no whole number: default used
+    NotAChoice,  // an index past its list (-1 is no selection): the list is left without one
+    NotAFlag,    // a flag other than 0 or 1: ticked
     Missing,     // a setting's key is absent: default used
 };
 
@@ -22,8 +24,8 @@ struct ReadingNote {
     std::size_t line;      // counted from 1; 0 for a missing key
     std::string section;   // as the file spells it (missing keys: as we write it)
     std::string key;
-    std::string value;     // NotANumber: the value as the file holds it
-    std::string used;      // NotANumber, Missing: what the import puts in its place
+    std::string value;     // NotANumber, NotAChoice, NotAFlag: the value as the file holds it
+    std::string used;      // all but the ignored keys: what the import puts in its place
     std::size_t earlier;   // HiddenKey: the line that hides it
 };
 

@@ -57,7 +57,7 @@ std::vector<PackStep> BuildPackSteps() {
     text(FieldId::Ntp_servername, "NTP server");
     text(FieldId::telnet_user, "Telnet user");
     text(FieldId::telnet_password, "Telnet password");
-    plain(FieldId::telnet_port);
+    range(FieldId::telnet_port, 0, 65535, "Telnet port range error (0 - 65535).");
     for (FieldId id : {FieldId::Debug_aprsis, FieldId::Debug_ntp, FieldId::Debug_dns, FieldId::Debug_weather,
                        FieldId::Debug_wunderground}) {
         plain(id);

@@ -117,15 +117,6 @@ std::string PageContents(std::size_t page) {
     return text.empty() ? "no setting" : text;
 }
 
-std::optional<std::size_t> FirstDifferingPage(const ConfigImage& a, const ConfigImage& b) {
-    for (std::size_t n = 0; n < ConfigImage::kPageCount; ++n) {
-        const auto pa = a.Page(n);
-        const auto pb = b.Page(n);
-        if (!std::equal(pa.begin(), pa.end(), pb.begin())) return n;
-    }
-    return std::nullopt;
-}
-
 HeldConfiguration HeldByFile(const FieldSet& fields) {
     HeldConfiguration held;
     for (const FileKey& key : ConfigFileLayout) held.values[Index(key.field)] = Shown(fields, key.field);

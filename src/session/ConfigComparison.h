@@ -25,9 +25,6 @@ std::string FileKeyText(FieldId id);
 // named as SettingName names it; "no setting" for a page past the settings.
 std::string PageContents(std::size_t page);
 
-// The first page (0-based) in which the images differ; nullopt when they are the same.
-std::optional<std::size_t> FirstDifferingPage(const ConfigImage& a, const ConfigImage& b);
-
 // One configuration as the window would show it after loading it, setting by setting,
 // with what the kind of storage holds: files hold no clock fields and no write id,
 // images and the device no "Upload PC system time on config write".

@@ -83,9 +83,9 @@ bool Configurator::WriteConfig() {
     });
 }
 
-bool Configurator::UploadFirmware() {
+bool Configurator::UploadFirmware(const NotFirmwarePolicy& policy) {
     DeviceContext context = state_->Context();
-    return UploadFirmwareSequence(context, state_->firmware);
+    return UploadFirmwareSequence(context, state_->firmware, policy);
 }
 
 VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {
@@ -105,16 +105,20 @@ VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {
     if (!read) {
         const bool stopped = stop && stop();
         log.AddLogLine(stopped ? kVerifyStoppedLine : kVerifyUnreadLine);
-        return {stopped ? VerifyOutcome::Stopped : VerifyOutcome::Unread, 0};
+        return {stopped ? VerifyOutcome::Stopped : VerifyOutcome::Unread, 0, {}};
     }
-    const auto page = FirstDifferingPage(state_->writeImage, readBack);
-    if (!page) {
-        log.AddLogLine(kVerifySuccessLine);
-        return {VerifyOutcome::Same, 0};
+    VerifyResult result{VerifyOutcome::Same, 0, {}};
+    for (std::size_t page = 0; page < ConfigImage::kPageCount; ++page) {
+        const auto written = state_->writeImage.Page(page);
+        const auto back = readBack.Page(page);
+        if (std::equal(written.begin(), written.end(), back.begin())) continue;
+        if (result.differing.empty()) result = {VerifyOutcome::Differs, page, {}};
+        result.differing.push_back(page);
+        log.AddLogLine("Verify error: page " + std::to_string(page + 1) + "/" + std::to_string(ConfigImage::kPageCount) +
+                       " reads back otherwise than it was written; it holds " + PageContents(page));
     }
-    log.AddLogLine("Verify error: page " + std::to_string(*page + 1) + "/" + std::to_string(ConfigImage::kPageCount) +
-                   " reads back otherwise than it was written; it holds " + PageContents(*page));
-    return {VerifyOutcome::Differs, *page};
+    if (result.outcome == VerifyOutcome::Same) log.AddLogLine(kVerifySuccessLine);
+    return result;
 }
 
 bool Configurator::SaveToFile() {

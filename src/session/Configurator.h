@@ -23,6 +23,7 @@
 #include "session/ConfigComparison.h"
 #include "session/ConfigSequences.h"
 #include "session/DeviceAccess.h"
+#include "session/FirmwareUpload.h"
 
 namespace nimbo {
 
@@ -39,14 +40,15 @@ inline constexpr std::string_view kDeviceSource = "device";
 // What the read-back after a write found.
 enum class VerifyOutcome {
     Same,     // the device holds every byte as it was sent
-    Differs,  // `page` is the first that reads back otherwise
+    Differs,  // `differing` are the pages that read back otherwise, `page` the first
     Unread,   // the device was not found or a page did not arrive
     Stopped,  // the caller asked to stop before the last page
 };
 
 struct VerifyResult {
     VerifyOutcome outcome = VerifyOutcome::Unread;
-    std::size_t page = 0;  // Differs: 0-based
+    std::size_t page = 0;                // Differs: 0-based
+    std::vector<std::size_t> differing;  // Differs: every such page, 0-based, in order
 };
 
 struct FirmwareVersionAnswer {
@@ -76,13 +78,13 @@ public:
     // that is no number, a file that cannot be written) are thrown to the caller.
     ReadConfigResult ReadConfig();  // "Read config"
     bool WriteConfig();     // "Write config"
-    bool UploadFirmware();  // "Upload firmware"
+    bool UploadFirmware(const NotFirmwarePolicy& policy = {});  // "Upload firmware"
     bool SaveToFile();      // "Save to file"
     bool ReadFromFile();    // "Read from file"
 
     // After a WriteConfig that wrote every page: searches the device again, reads its 64
     // pages as Read config does (the fields and the read image stay as they were) and
-    // compares them byte for byte with the write image, logging the outcome; a page that
+    // compares them byte for byte with the write image, logging the outcome; each page that
     // differs is named with the settings it holds. `stop` is asked before each page.
     VerifyResult VerifyWrite(const std::function<bool()>& stop = {});
 

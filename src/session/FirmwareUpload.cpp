@@ -1,9 +1,15 @@
 #include "session/FirmwareUpload.h"
 
+#include <algorithm>
 #include <span>
+#include <string>
 
 #include "device/PageLog.h"
 #include "device/ReportProtocol.h"
+#include "configfile/ConfigFileLayout.h"
+#include "configfile/ProfileFile.h"
+#include "image/ConfigImage.h"
+#include "image/ImageLayout.h"
 #include "platform/Paths.h"
 
 namespace nimbo {
@@ -28,7 +34,20 @@ bool SendPages(const FirmwareBuffer& buffer, std::size_t pageCount, DeviceLink& 
 
 }  // namespace
 
-bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer) {
+std::optional<std::string_view> NotFirmware(std::span<const std::uint8_t> bytes) {
+    // A configuration image starts with its checksum and version text and holds its end
+    // marker at a fixed place.
+    if (bytes.size() == ConfigImage::kSize && bytes[kVersionOffset] == 'v' &&
+        std::equal(kEndMarker.begin(), kEndMarker.end(), bytes.begin() + kEndMarkerOffset)) {
+        return kConfigImageNotFirmwareText;
+    }
+    const ProfileFile file = ProfileFile::Parse(std::string(bytes.begin(), bytes.end()));
+    if (file.Value(kMarkerSection, kApplicationKey) == kApplicationName) return kConfigFileNotFirmwareText;
+    return std::nullopt;
+}
+
+bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer,
+                        const NotFirmwarePolicy& policy) {
     FileDialogOptions options;
     options.initialDir = FirmwareFolder();
     options.dialog = "OpenDialog2";
@@ -50,13 +69,19 @@ bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, F
         }
         return false;
     }
-    return SendPages(buffer, std::get<FirmwareImage>(loaded).pageCount, link, log);
+    const FirmwareImage& image = std::get<FirmwareImage>(loaded);
+    if (const auto what = NotFirmware(std::span<const std::uint8_t>(buffer.data(), image.size)); what && !policy.force) {
+        dialogs.MessageBox(*what, kNotFirmwareCaption);
+        if (!policy.refusal.empty()) log.AddLogLine(policy.refusal);
+        return false;
+    }
+    return SendPages(buffer, image.pageCount, link, log);
 }
 
-bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer) {
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy) {
     DeviceLinkCloser closer(context.link);
     if (!FindDevice(context.link, context.backend, context.log)) return false;
-    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer);
+    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer, policy);
 }
 
 }  // namespace nimbo

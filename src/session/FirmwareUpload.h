@@ -1,5 +1,8 @@
 // "Upload firmware": the file choice, its checks and the page loop over the device link.
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "session/ConfigSequences.h"
@@ -18,14 +21,31 @@ inline constexpr std::string_view kFirmwareFileErrorCaption = "File to long.";
 inline constexpr std::string_view kFirmwareEmptyText = "Firmware file is empty.";
 inline constexpr std::string_view kFirmwareEmptyCaption = "Firmware file is empty";
 inline constexpr std::string_view kFirmwareSuccessLine = "Firmware upgrade success";
+// Files that are known to be something else: sent as firmware, they would be written over
+// the device's program.
+inline constexpr std::string_view kConfigFileNotFirmwareText = "This is a Nimbo configuration file, not firmware.";
+inline constexpr std::string_view kConfigImageNotFirmwareText = "This is a Nimbo configuration image, not firmware.";
+inline constexpr std::string_view kNotFirmwareCaption = "Not firmware";
+
+// How an upload treats a file that is known to be no firmware (a configuration file or
+// image): refused with its message box and then `refusal` logged when that is not empty,
+// or, with `force`, sent all the same.
+struct NotFirmwarePolicy {
+    bool force = false;
+    std::string_view refusal;
+};
 
 // Lets the user pick the file (starting in the firmware folder), checks it, loads it into
 // `buffer` and sends its pages on the open link, logging each. True when every page was
 // acknowledged; false on a cancel, a refused file or a failed page.
-bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer);
+bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer,
+                        const NotFirmwarePolicy& policy = {});
 
 // Finds the device (nothing is shown when it is absent), uploads, and closes the device
 // on every path.
-bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer);
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy = {});
+
+// The message for a file that is known to be no firmware; nullopt for any other.
+std::optional<std::string_view> NotFirmware(std::span<const std::uint8_t> bytes);
 
 }  // namespace nimbo

@@ -86,6 +86,78 @@ TEST_F(CliVerifyDiffTest, AReadBackThatDiffersNamesThePageAndItsSettings) {
     }
 }
 
+// Every page that reads back otherwise is named, not only the first.
+TEST_F(CliVerifyDiffTest, AReadBackNamesEveryPageThatDiffers) {
+    const CliRun write =
+        OnDevice({"--emulator-fail", "corrupt:3", "--emulator-fail", "corrupt:40", "write", "--verify", Path("in.cfg")});
+    EXPECT_EQ(write.status, 1) << write.err;
+    const std::size_t third = write.err.find("Verify error: page 3/64 reads back otherwise");
+    const std::size_t fortieth = write.err.find("Verify error: page 40/64 reads back otherwise");
+    EXPECT_NE(third, std::string::npos) << write.err;
+    EXPECT_NE(fortieth, std::string::npos) << write.err;
+    EXPECT_LT(third, fortieth);
+}
+
+// What the device cannot hold as the file says is refused before the device is touched:
+// a number past its field, a choice past its list, a flag other than 0 or 1.
+TEST_F(CliVerifyDiffTest, WhatTheDeviceCannotHoldAsWrittenIsRefused) {
+    ASSERT_EQ(OnDevice({"write", Path("in.cfg")}).status, 0);
+    const std::string before = Get("device.bin");
+    const struct {
+        std::string key, value, said;
+    } refused[] = {
+        {"Telnet_port", "99999", "Telnet port range error (0 - 65535)."},
+        {"Telnet_port", "65536", "Telnet port range error (0 - 65535)."},
+        {"Telnet_port", "-1", "Telnet port range error (0 - 65535)."},
+        {"Weather_stationtype", "99", "[Device] Weather_stationtype: \"99\" is not one of the choices"},
+        {"Sendmethod", "7", "Sendmethod: \"7\" is not one of the choices"},
+        {"Debug_aprsis", "5", "Debug_aprsis: \"5\" is not one of the choices"},
+        {"Beacon1_dest", "9", "[Beacons] Beacon1_dest: \"9\" is not one of the choices"},
+        {"Ntp_enable", "2", "Ntp_enable: \"2\" is not 0 or 1"},
+    };
+    for (const auto& c : refused) {
+        PutChanged("bad.cfg", {{c.key, c.value}});
+        for (const bool verify : {false, true}) {
+            const CliRun write = OnDevice(verify ? std::vector<std::string>{"write", "--verify", Path("bad.cfg")}
+                                                 : std::vector<std::string>{"write", Path("bad.cfg")});
+            EXPECT_EQ(write.status, 1) << c.key << "=" << c.value << "\n" << write.err;
+            EXPECT_NE(write.err.find(c.said), std::string::npos) << write.err;
+            EXPECT_EQ(write.err.find("Page written"), std::string::npos) << write.err;
+            EXPECT_EQ(Get("device.bin"), before) << c.key << "=" << c.value;
+        }
+    }
+    // The ends of the range, and -1 for "no choice", read as they say.
+    PutChanged("edge.cfg", {{"Telnet_port", "65535"}, {"Weather_stationtype", "-1"}});
+    const CliRun edge = OnDevice({"write", "--verify", Path("edge.cfg")});
+    EXPECT_EQ(edge.status, 0) << edge.err;
+    // --force writes a file with a choice past its list as it reads: without a choice.
+    PutChanged("choice.cfg", {{"Sendmethod", "7"}});
+    EXPECT_EQ(OnDevice({"write", "--force", Path("choice.cfg")}).status, 0);
+}
+
+// A configuration file or image given as firmware would be written over the device's
+// program: refused before a page is sent, unless forced.
+TEST_F(CliVerifyDiffTest, AConfigurationIsNoFirmware) {
+    ASSERT_EQ(Cli({"pack", Path("in.cfg"), "-o", Path("in.bin")}).status, 0);
+    const struct {
+        std::string file, said;
+    } cases[] = {
+        {"in.cfg", "This is a Nimbo configuration file, not firmware."},
+        {"in.bin", "This is a Nimbo configuration image, not firmware."},
+    };
+    for (const auto& c : cases) {
+        const CliRun upload = OnDevice({"firmware", Path(c.file)});
+        EXPECT_EQ(upload.status, 1) << upload.err;
+        EXPECT_NE(upload.err.find(c.said), std::string::npos) << upload.err;
+        EXPECT_NE(upload.err.find("--force uploads it anyway"), std::string::npos) << upload.err;
+        EXPECT_EQ(upload.err.find("Page written"), std::string::npos) << upload.err;
+        EXPECT_FALSE(fs::exists(Path("device.bin.fw")));
+    }
+    const CliRun forced = OnDevice({"firmware", "--force", Path("in.bin")});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(Get("device.bin.fw"), Get("in.bin"));
+}
+
 TEST_F(CliVerifyDiffTest, AReadBackThatFailsLeavesTheWriteUnverified) {
     const CliRun write = OnDevice({"--emulator-fail", "read:7", "write", "--verify", Path("in.cfg")});
     EXPECT_EQ(write.status, 1) << write.err;

@@ -175,11 +175,11 @@ TEST_F(PackLayout, ClockFieldsAsEntered) {
     EXPECT_EQ(GetU32(image.Bytes(), 308), 8u);
 }
 
-TEST_F(PackLayout, TelnetPortKeepsTheLow16Bits) {
+TEST_F(PackLayout, TelnetPortTakesItsTwoBytes) {
     const struct {
         const char* text;
         std::uint16_t stored;
-    } cases[] = {{"23", 23}, {"-1", 65535}, {"-999", 64537}, {"65536", 0}, {"70000", 4464}};
+    } cases[] = {{"23", 23}, {"0", 0}, {"65535", 65535}, {"$FFFF", 65535}};
     for (const auto& c : cases) {
         fields.SetText(FieldId::telnet_port, c.text);
         ASSERT_TRUE(Pack()) << c.text;

@@ -141,6 +141,7 @@ TEST(PackValidation, WeatherReportAndUploadRates) {
     const std::string weather = "Weather report tx rate (APRSIS) range error (5 - 1440).";
     const std::string normal = "WeatherUnderground normal send rate range error (1 - 240).";
     const std::string rapid = "WeatherUnderground \"Rapid fire\" send rate range error (5 - 60).";
+    const std::string telnet = "Telnet port range error (0 - 65535).";
     ExpectCases({
         {FieldId::Weather_txrate_aprsis, "4", weather},
         {FieldId::Weather_txrate_aprsis, "5", ""},
@@ -156,10 +157,13 @@ TEST(PackValidation, WeatherReportAndUploadRates) {
         {FieldId::WU_rapidfirerate, "5", ""},
         {FieldId::WU_rapidfirerate, "60", ""},
         {FieldId::WU_rapidfirerate, "61", rapid},
-        // Clock fields and the telnet port take any integer.
+        // Clock fields take any integer; the telnet port what its two bytes hold.
         {FieldId::Rtcyear, "-2147483648", ""},
         {FieldId::Rtcmonth, "99", ""},
-        {FieldId::telnet_port, "$FFFFFFFF", ""},
+        {FieldId::telnet_port, "65535", ""},
+        {FieldId::telnet_port, "65536", telnet},
+        {FieldId::telnet_port, "-1", telnet},
+        {FieldId::telnet_port, "$FFFFFFFF", telnet},
     });
 }
 

@@ -46,9 +46,9 @@ TEST(Configurator, WriteThenReadBringsTheSettingsBackIntoAnotherWindow) {
     EXPECT_EQ(b.backend.OpenHandles(), 0);
 }
 
-// What the device keeps after the write is compared byte for byte; the first page that
-// reads back otherwise is named with what it holds.
-TEST(Configurator, VerifyComparesTheWholeImageAndNamesTheFirstDifferingPage) {
+// What the device keeps after the write is compared byte for byte; every page that reads
+// back otherwise is named with what it holds.
+TEST(Configurator, VerifyComparesTheWholeImageAndNamesEveryDifferingPage) {
     Window w;
     ASSERT_TRUE(w.configurator.WriteConfig());
     EXPECT_EQ(w.configurator.VerifyWrite().outcome, VerifyOutcome::Same);
@@ -59,8 +59,12 @@ TEST(Configurator, VerifyComparesTheWholeImageAndNamesTheFirstDifferingPage) {
     const VerifyResult result = w.configurator.VerifyWrite();
     EXPECT_EQ(result.outcome, VerifyOutcome::Differs);
     EXPECT_EQ(result.page, 40u);
-    EXPECT_EQ(w.log.lines.back(), "Verify error: page 41/64 reads back otherwise than it was written; it holds " +
-                                      PageContents(40));
+    EXPECT_EQ(result.differing, (std::vector<std::size_t>{40, 50}));
+    const std::size_t lines = w.log.lines.size();
+    EXPECT_EQ(w.log.lines[lines - 2], "Verify error: page 41/64 reads back otherwise than it was written; it holds " +
+                                          PageContents(40));
+    EXPECT_EQ(w.log.lines[lines - 1], "Verify error: page 51/64 reads back otherwise than it was written; it holds " +
+                                          PageContents(50));
     EXPECT_EQ(w.backend.OpenHandles(), 0);
 
     // Asked to stop, it reads no further page.
