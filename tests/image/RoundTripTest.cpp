@@ -42,7 +42,7 @@ TEST_F(RoundTrip, DifferencesAreOnlyThoseOfTheStoredForms) {
     fields.SetText(AprsisPort(3), "+10152");
     fields.SetText(Ipaddr(0), "007");
     fields.SetText(Ipmask(3), " 128");
-    fields.SetText(FieldId::telnet_port, "-999");
+    fields.SetText(FieldId::telnet_port, "$FFFF");
     fields.SetText(FieldId::Weather_comment, "~ weather ~");
     fields.SetText(BeaconMsg(8), "@<date>z last");
     fields.SetText(BeaconRate(8), "$5A0");
@@ -74,7 +74,7 @@ TEST_F(RoundTrip, DifferencesAreOnlyThoseOfTheStoredForms) {
     expected.SetText(AprsisPort(3), "10152");
     expected.SetText(Ipaddr(0), "7");
     expected.SetText(Ipmask(3), "128");
-    expected.SetText(FieldId::telnet_port, "64537");
+    expected.SetText(FieldId::telnet_port, "65535");
     expected.SetText(BeaconRate(8), "1440");
     for (FieldId id : kClockFields) expected.SetText(id, target.Text(id));
     expected.SetChecked(FieldId::Uploadpctime, false);
