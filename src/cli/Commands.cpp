@@ -117,7 +117,7 @@ bool Version(const CliArguments& args, CommandContext& c) {
     const auto& version = answer.version;
     if (!version) {
         // The window stays silent here; a script's user deserves a reason for the failure.
-        c.console.Message(kNoVersionMessage);
+        c.console.Message(UserText(kNoVersionMessage).Because(answer.failure));
         return false;
     }
     const std::string text = FirmwareVersionText(*version);
@@ -138,7 +138,7 @@ bool Read(const CliArguments& args, CommandContext& c) {
     if (!read.unpacked) return false;
     configurator.WarnOnChecksumMismatch(configurator.ReadImage());
     // The settings came whole; only the question after them failed. They are kept.
-    if (!read.versionShown) c.console.Message(kNoVersionMessage);
+    if (!read.versionShown) c.console.Message(UserText(kNoVersionMessage).Because(read.versionFailure));
     return SaveFields(args, configurator, c);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "device/DeviceLink.h"
+#include "device/ReportProtocol.h"
 #include "image/ConfigImage.h"
 #include "seams/Dialogs.h"
 #include "seams/OperationLog.h"
@@ -18,7 +19,8 @@ inline constexpr std::string_view kEepromReadSuccessLine = "Eeprom read success.
 inline constexpr std::string_view kEepromChecksumErrorLine = "Eeprom checksum error. Please reload configuration.";
 
 // Sends the 64 pages, logging each and stepping the progress bar; stops at the first
-// failed page with its error line. True when every page went through.
+// failed page with its error line and the reason beneath. True when every page went
+// through.
 bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& log);
 
 // Reads the 64 pages into `image` the same way; pages after a failed one keep what
@@ -30,8 +32,8 @@ bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log,
 // "Firmware version: 1.09" for 109.
 std::string FirmwareVersionText(std::uint32_t timesHundred);
 
-// Asks the version and shows it in the plain message dialog; true once shown. A failed
-// exchange shows and logs nothing.
-bool ShowFirmwareVersion(DeviceLink& link, Dialogs& dialogs);
+// Asks the version and shows it in the plain message dialog; gives the version shown, or
+// why the device did not report it. A failed exchange shows and logs nothing.
+ExchangeResult<std::uint32_t> ShowFirmwareVersion(DeviceLink& link, Dialogs& dialogs);
 
 }  // namespace nimbo

@@ -41,6 +41,9 @@ public:
     // `report` (byte 0 is set to 0). Returns the bytes it counts for, report ID included
     // (65 for a whole report), 0 when none came in time, -1 on failure.
     virtual int Read(HidReport& report, std::chrono::milliseconds timeout) = 0;
+    // The HID library's own words for why the last Write or Read on this handle failed,
+    // in ISO-8859-1 as the log takes the program's texts; empty when it gave none.
+    virtual std::string LastError() const { return {}; }
 };
 
 class HidBackend {

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -37,6 +38,18 @@ std::string SerialText(const wchar_t* serial) {
     return text;
 }
 
+// hidapi's error texts come as wide strings too; the log takes ISO-8859-1, so a character
+// beyond it becomes '?'. hidapi words the absence of an error as "Success".
+std::string ErrorText(const wchar_t* error) {
+    std::string text;
+    if (error == nullptr) return text;
+    for (const wchar_t* p = error; *p != L'\0'; ++p) {
+        const auto c = static_cast<std::uint32_t>(*p);
+        text += c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+    return text == "Success" ? std::string() : text;
+}
+
 class HidapiHandle final : public HidHandle {
 public:
     HidapiHandle(hid_device* device, HidAccess access) : device_(device), access_(access) {}
@@ -60,6 +73,8 @@ public:
         if (n < 0) return -1;
         return n == 0 ? 0 : n + 1;
     }
+
+    std::string LastError() const override { return ErrorText(hid_error(device_)); }
 
 private:
     hid_device* device_;

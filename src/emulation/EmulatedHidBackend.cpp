@@ -21,15 +21,35 @@ public:
     Handle& operator=(const Handle&) = delete;
 
     int Write(const HidReport& report) override {
-        return access_ == HidAccess::Write && !backend_.unplugged_ ? backend_.Send(report) : -1;
+        if (!Usable(HidAccess::Write)) return -1;
+        const int written = backend_.Send(report);
+        if (written < 0) lastError_ = kUnpluggedText;
+        return written;
     }
     int Read(HidReport& report, std::chrono::milliseconds timeout) override {
-        return access_ == HidAccess::Read && !backend_.unplugged_ ? backend_.Receive(report, timeout) : -1;
+        return Usable(HidAccess::Read) ? backend_.Receive(report, timeout) : -1;
     }
+    std::string LastError() const override { return lastError_; }
 
 private:
+    // Worded as a HID library words its errors, for the sentence that quotes it.
+    static constexpr const char* kUnpluggedText = "the emulated device was unplugged";
+
+    bool Usable(HidAccess access) {
+        if (access != access_) {
+            lastError_ = access == HidAccess::Write ? "the handle was opened for reading" : "the handle was opened for writing";
+            return false;
+        }
+        if (backend_.unplugged_) {
+            lastError_ = kUnpluggedText;
+            return false;
+        }
+        return true;
+    }
+
     EmulatedHidBackend& backend_;
     HidAccess access_;
+    std::string lastError_;
 };
 
 void EmulatedHidBackend::SetPresent(bool present) {

@@ -20,9 +20,9 @@ ReadConfigResult ReadConfigSequence(DeviceContext& context, ConfigImage& readIma
     context.log.AddLogLine(unpacked ? kEepromReadSuccessLine : kEepromChecksumErrorLine);
 
     DeviceLinkCloser closer(context.link);
-    const bool versionShown =
-        FindDevice(context.link, context.backend, context.log) && ShowFirmwareVersion(context.link, context.dialogs);
-    return {unpacked, versionShown};
+    if (!FindDevice(context.link, context.backend, context.log)) return {unpacked, false, {}};
+    const auto version = ShowFirmwareVersion(context.link, context.dialogs);
+    return {unpacked, static_cast<bool>(version), version ? std::string() : version.Failure().text};
 }
 
 bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,

@@ -4,6 +4,7 @@
 #include "device/DeviceLink.h"
 #include "device/HidBackend.h"
 #include <optional>
+#include <string>
 
 #include "fields/FieldSet.h"
 #include "image/ConfigImage.h"
@@ -17,6 +18,9 @@ namespace nimbo {
 struct ReadConfigResult {
     bool unpacked = false;      // every page arrived and went into the fields
     bool versionShown = false;  // the firmware version question after it was answered
+    // Why the device did not answer that question; empty when it did, or when it was not
+    // found again for it.
+    std::string versionFailure;
     operator bool() const { return unpacked && versionShown; }  // NOLINT: a plain outcome
 };
 

@@ -171,7 +171,9 @@ FirmwareVersionAnswer Configurator::AskFirmwareVersion() {
     DeviceLink& link = state_->link;
     DeviceLinkCloser closer(link);
     if (!FindDevice(link, state_->backend(), state_->log)) return {};
-    return {true, QueryFirmwareVersion(link)};
+    const auto version = QueryFirmwareVersion(link);
+    if (!version) return {true, std::nullopt, version.Failure().text};
+    return {true, *version, {}};
 }
 
 std::vector<HidInterface> Configurator::ListNimbos() { return ListDevices(state_->backend()); }

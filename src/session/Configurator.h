@@ -54,6 +54,7 @@ struct VerifyResult {
 struct FirmwareVersionAnswer {
     bool found = false;                     // false: the log has said why
     std::optional<std::uint32_t> version;   // times 100; nullopt: the device did not answer
+    std::string failure;                    // why it did not; empty when it did
 };
 
 class Configurator {

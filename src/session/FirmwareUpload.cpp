@@ -4,10 +4,9 @@
 #include <span>
 #include <string>
 
-#include "device/PageLog.h"
-#include "device/ReportProtocol.h"
 #include "configfile/ConfigFileLayout.h"
 #include "configfile/ProfileFile.h"
+#include "device/PageLoop.h"
 #include "image/ConfigImage.h"
 #include "image/ImageLayout.h"
 #include "platform/Paths.h"
@@ -17,19 +16,13 @@ namespace nimbo {
 namespace {
 
 bool SendPages(const FirmwareBuffer& buffer, std::size_t pageCount, DeviceLink& link, OperationLog& log) {
-    log.BeginProgress(static_cast<int>(pageCount));
-    for (std::size_t n = 0; n < pageCount; ++n) {
-        const std::span<const std::uint8_t, kPageBytes> page(buffer.data() + n * kPageBytes, kPageBytes);
-        if (!WriteFirmwarePage(link, static_cast<std::uint16_t>(n), page)) {
-            log.AddLogLine(PageLine(kPageWriteErrorText, n + 1, pageCount));
-            return false;
-        }
-        log.AddLogLine(PageLine(kPageWrittenText, n + 1, pageCount));
-        log.StepProgress();
-    }
-    log.AddLogLine(kFirmwareSuccessLine);
-    log.ResetProgress();
-    return true;
+    return RunPageLoop(
+        pageCount,
+        [&](std::size_t n) {
+            const std::span<const std::uint8_t, kPageBytes> page(buffer.data() + n * kPageBytes, kPageBytes);
+            return WriteFirmwarePage(link, static_cast<std::uint16_t>(n), page);
+        },
+        {kPageWrittenText, kPageWriteErrorText, kFirmwareSuccessLine}, log);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST_F(ConfigTransfer, FullWriteLogsEveryPageThenSuccess) {
 TEST_F(ConfigTransfer, WriteStopsAtTheFirstFailedPage) {
     rig.device.FailPage(CMD_WRITE_CONFIG_PAGE, 0, PageFault::WrongEcho);
     EXPECT_FALSE(WriteConfigPages(Patterned(), rig.link, rig.log));
-    EXPECT_EQ(rig.log.lines, Lines{"Page write error: 1/64"});
+    EXPECT_EQ(rig.log.lines,
+              (Lines{"Page write error: 1/64", "The device's reply answered another command (0xFC instead of 0xFD)."}));
     EXPECT_EQ(rig.log.position, 0);
     EXPECT_EQ(rig.device.Requests(CMD_WRITE_CONFIG_PAGE), 1u);
 }
@@ -71,6 +72,9 @@ TEST_F(ConfigTransfer, ReadStopsAtPageTenLeavingTheRestUntouched) {
     EXPECT_FALSE(ReadConfigPages(image, rig.link, rig.log));
     Lines expected = PageLines("Page read: ", 1, 9);
     expected.push_back("Page read error: 10/64");
+    expected.push_back("The page's checksum did not match its data: the device sent " +
+                       std::to_string(PageChecksum(source.Page(9)) + 1) + ", the data add up to " +
+                       std::to_string(PageChecksum(source.Page(9))) + ".");
     EXPECT_EQ(rig.log.lines, expected);
     EXPECT_EQ(rig.log.position, 9);
     const auto bytes = image.Bytes();
@@ -97,7 +101,9 @@ TEST_F(ConfigTransfer, VersionShownInThePlainMessageDialog) {
 
 TEST_F(ConfigTransfer, FailedVersionExchangeShowsNothing) {
     rig.device.FailPage(CMD_FIRMWARE_VERSION, 0, PageFault::NoReply);
-    EXPECT_FALSE(ShowFirmwareVersion(rig.link, rig.dialogs));
+    const auto shown = ShowFirmwareVersion(rig.link, rig.dialogs);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.Failure().text, "The device did not answer within 20 ms.");
     EXPECT_TRUE(rig.dialogs.shown.empty());
     EXPECT_TRUE(rig.log.lines.empty());
 }

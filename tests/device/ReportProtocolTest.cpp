@@ -1,9 +1,12 @@
-// The four exchanges against the emulated device: request layout, checksum and the rules
-// by which a reply is accepted or refused.
+// The four exchanges against the emulated device: request layout, checksum, the rules by
+// which a reply is accepted or refused, and the reason a refused exchange gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "support/EmulatedRig.h"
 #include "device/ReportProtocol.h"
@@ -13,6 +16,7 @@ namespace nimbo {
 namespace {
 
 using Page = std::array<std::uint8_t, kPageBytes>;
+using Kind = ExchangeFailure::Kind;
 
 Page Filled(std::uint8_t value) {
     Page p;
@@ -69,10 +73,12 @@ TEST_F(ReportProtocol, ConfigPagesRoundTripThroughTheDevice) {
 }
 
 TEST_F(ReportProtocol, VersionReplyIsTheLittleEndianNumberAfterTheEcho) {
-    rig.device.SetFirmwareVersion(109);
-    EXPECT_EQ(QueryFirmwareVersion(rig.link), 109u);
-    rig.device.SetFirmwareVersion(0x01020304);
-    EXPECT_EQ(QueryFirmwareVersion(rig.link), 0x01020304u);
+    for (const std::uint32_t version : {109u, 0x01020304u}) {
+        rig.device.SetFirmwareVersion(version);
+        const auto got = QueryFirmwareVersion(rig.link);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, version);
+    }
 }
 
 TEST_F(ReportProtocol, ReadReplyNamingAnotherPageIsAccepted) {
@@ -96,7 +102,9 @@ TEST_F(ReportProtocol, AReportAlreadyWaitingIsNotTakenAsTheReply) {
     ASSERT_TRUE(ReadConfigPage(rig.link, 3, back));
     EXPECT_EQ(back, Filled(3));
     ASSERT_TRUE(ReadConfigPage(rig.link, 2, back));
-    EXPECT_EQ(QueryFirmwareVersion(rig.link), NimboDeviceLogic::kDefaultFirmwareVersion);
+    const auto version = QueryFirmwareVersion(rig.link);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(*version, NimboDeviceLogic::kDefaultFirmwareVersion);
 
     // A reply of the right command with a right checksum, waiting before the first request.
     DeviceReply unasked;
@@ -115,7 +123,10 @@ TEST_F(ReportProtocol, ReportsThatDoNotStopComingFailTheExchangeBeforeTheRequest
     CloseDevice(rig.link);
     for (int i = 0; i < 1025; ++i) rig.backend.SendUnasked(0, DeviceReply{});
     ASSERT_TRUE(FindDevice(rig.link, rig.backend, rig.log));
-    EXPECT_FALSE(WriteConfigPage(rig.link, 0, Filled(1)));
+    const Exchanged flooded = WriteConfigPage(rig.link, 0, Filled(1));
+    ASSERT_FALSE(flooded);
+    EXPECT_EQ(flooded.Failure().kind, Kind::Flooded);
+    EXPECT_EQ(flooded.Failure().text, "The device kept sending reports unasked, so its reply could not be told from them.");
     EXPECT_EQ(rig.device.Requests(CMD_WRITE_CONFIG_PAGE), 0u);
     EXPECT_TRUE(WriteConfigPage(rig.link, 0, Filled(1)));  // the last one was drained this time
 }
@@ -124,40 +135,61 @@ struct Refusal {
     const char* name;
     std::uint8_t command;
     PageFault fault;
+    Kind kind;
+    const char* reason;
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class RefusedReply : public ReportProtocol, public ::testing::WithParamInterface<Refusal> {};
 
-// Each refused exchange gives false and leaves a read's destination as it was.
-TEST_P(RefusedReply, FailsTheExchange) {
+// Each refused exchange fails with its reason and leaves a read's destination as it was.
+TEST_P(RefusedReply, FailsTheExchangeSayingWhy) {
     const Refusal& c = GetParam();
     rig.device.FailPage(c.command, 3, c.fault);
     const Page data = Filled(0x11);
     Page destination = Filled(0xAA);
+    std::optional<ExchangeFailure> failure;
+    const auto take = [&](const auto& result) {
+        ASSERT_FALSE(result);
+        failure = result.Failure();
+    };
     switch (c.command) {
         case CMD_READ_CONFIG_PAGE:
-            EXPECT_FALSE(ReadConfigPage(rig.link, 3, destination));
+            take(ReadConfigPage(rig.link, 3, destination));
             EXPECT_EQ(destination, Filled(0xAA));
             break;
-        case CMD_WRITE_CONFIG_PAGE: EXPECT_FALSE(WriteConfigPage(rig.link, 3, data)); break;
-        case CMD_WRITE_FIRMWARE_PAGE: EXPECT_FALSE(WriteFirmwarePage(rig.link, 3, data)); break;
-        default: EXPECT_FALSE(QueryFirmwareVersion(rig.link)); break;
+        case CMD_WRITE_CONFIG_PAGE: take(WriteConfigPage(rig.link, 3, data)); break;
+        case CMD_WRITE_FIRMWARE_PAGE: take(WriteFirmwarePage(rig.link, 3, data)); break;
+        default: take(QueryFirmwareVersion(rig.link)); break;
     }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, c.kind);
+    EXPECT_EQ(failure->text, c.reason);
     EXPECT_EQ(rig.device.Requests(c.command), 1u);
 }
 
+// Page 3 of the device holds zeros; the rig waits 20 ms for a reply.
 INSTANTIATE_TEST_SUITE_P(
     Replies, RefusedReply,
-    ::testing::Values(Refusal{"ReadChecksumOffByOne", CMD_READ_CONFIG_PAGE, PageFault::BadChecksum},
-                      Refusal{"ReadWrongEcho", CMD_READ_CONFIG_PAGE, PageFault::WrongEcho},
-                      Refusal{"ReadShortReport", CMD_READ_CONFIG_PAGE, PageFault::ShortReport},
-                      Refusal{"ReadNoReplyWithinTheBound", CMD_READ_CONFIG_PAGE, PageFault::NoReply},
-                      Refusal{"WriteAnsweredWithReadEcho", CMD_WRITE_CONFIG_PAGE, PageFault::WrongEcho},
-                      Refusal{"WriteNoReply", CMD_WRITE_CONFIG_PAGE, PageFault::NoReply},
-                      Refusal{"FirmwareShortReport", CMD_WRITE_FIRMWARE_PAGE, PageFault::ShortReport},
-                      Refusal{"VersionWrongEcho", CMD_FIRMWARE_VERSION, PageFault::WrongEcho},
-                      Refusal{"VersionNoReply", CMD_FIRMWARE_VERSION, PageFault::NoReply}),
+    ::testing::Values(
+        Refusal{"ReadChecksumOffByOne", CMD_READ_CONFIG_PAGE, PageFault::BadChecksum, Kind::BadChecksum,
+                "The page's checksum did not match its data: the device sent 1, the data add up to 0."},
+        Refusal{"ReadWrongEcho", CMD_READ_CONFIG_PAGE, PageFault::WrongEcho, Kind::OtherCommand,
+                "The device's reply answered another command (0xFD instead of 0xFC)."},
+        Refusal{"ReadShortReport", CMD_READ_CONFIG_PAGE, PageFault::ShortReport, Kind::ShortReply,
+                "The device's reply was too short: 16 of 64 bytes."},
+        Refusal{"ReadNoReplyWithinTheBound", CMD_READ_CONFIG_PAGE, PageFault::NoReply, Kind::NoAnswer,
+                "The device did not answer within 20 ms."},
+        Refusal{"WriteAnsweredWithReadEcho", CMD_WRITE_CONFIG_PAGE, PageFault::WrongEcho, Kind::OtherCommand,
+                "The device's reply answered another command (0xFC instead of 0xFD)."},
+        Refusal{"WriteNoReply", CMD_WRITE_CONFIG_PAGE, PageFault::NoReply, Kind::NoAnswer,
+                "The device did not answer within 20 ms."},
+        Refusal{"FirmwareShortReport", CMD_WRITE_FIRMWARE_PAGE, PageFault::ShortReport, Kind::ShortReply,
+                "The device's reply was too short: 16 of 64 bytes."},
+        Refusal{"VersionWrongEcho", CMD_FIRMWARE_VERSION, PageFault::WrongEcho, Kind::OtherCommand,
+                "The device's reply answered another command (0xFC instead of 0xFB)."},
+        Refusal{"VersionNoReply", CMD_FIRMWARE_VERSION, PageFault::NoReply, Kind::NoAnswer,
+                "The device did not answer within 20 ms."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReportProtocol, WriteFaultEchoesReadCommand) {
@@ -176,19 +208,95 @@ TEST(ReportProtocolLink, ExchangesFailOnAbsentHandles) {
     test::EmulatedRig rig;
     const Page data = Filled(1);
     Page destination = Filled(0xAA);
-    EXPECT_FALSE(WriteConfigPage(rig.link, 0, data));
-    EXPECT_FALSE(ReadConfigPage(rig.link, 0, destination));
-    EXPECT_FALSE(QueryFirmwareVersion(rig.link));
+    const std::string notOpen = "The device could not be opened, so the request was not sent.";
+    const Exchanged write = WriteConfigPage(rig.link, 0, data);
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.Failure().kind, Kind::WriteNotOpen);
+    EXPECT_EQ(write.Failure().text, notOpen);
+    const Exchanged read = ReadConfigPage(rig.link, 0, destination);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Failure().text, notOpen);
+    const auto version = QueryFirmwareVersion(rig.link);
+    ASSERT_FALSE(version);
+    EXPECT_EQ(version.Failure().text, notOpen);
     EXPECT_EQ(destination, Filled(0xAA));
 
     // Write handle open, read handle refused: the request goes out, no reply is read.
     rig.backend.RefuseOpen(HidAccess::Read);
     ASSERT_TRUE(FindDevice(rig.link, rig.backend, rig.log));
-    EXPECT_FALSE(WriteConfigPage(rig.link, 0, data));
+    const Exchanged unread = WriteConfigPage(rig.link, 0, data);
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.Failure().kind, Kind::ReadNotOpen);
+    EXPECT_EQ(unread.Failure().text, "The request was sent, but the device could not be opened to read its reply.");
     EXPECT_EQ(rig.device.Requests(CMD_WRITE_CONFIG_PAGE), 1u);
     CloseDevice(rig.link);
     EXPECT_EQ(rig.backend.OpenHandles(), 0);
 }
+
+// A handle that fails as hidapi does: -1 and the library's own words for why. Waiting
+// reports are never there; a reply is the report ID in front of 64 zero bytes.
+class ScriptedHandle final : public HidHandle {
+public:
+    ScriptedHandle(int result, std::string error) : result_(result), error_(std::move(error)) {}
+    int Write(const HidReport&) override { return result_; }
+    int Read(HidReport& report, std::chrono::milliseconds timeout) override {
+        report.fill(0);
+        return timeout.count() == 0 ? 0 : result_;
+    }
+    std::string LastError() const override { return error_; }
+
+private:
+    int result_;
+    std::string error_;
+};
+
+struct HandleFailure {
+    const char* name;
+    int written;
+    int read;
+    const char* libraryText;
+    Kind kind;
+    const char* reason;
+};
+void PrintTo(const HandleFailure& f, std::ostream* os) { *os << f.name; }
+
+class FailingHandle : public ::testing::TestWithParam<HandleFailure> {};
+
+// The link waits its default 3 s here; the handles answer at once.
+TEST_P(FailingHandle, GivesTheLibrarysWordsOrAGuess) {
+    const HandleFailure& f = GetParam();
+    DeviceLink link;
+    link.writeHandle = std::make_unique<ScriptedHandle>(f.written, f.read < 0 ? "" : f.libraryText);
+    link.readHandle = std::make_unique<ScriptedHandle>(f.read, f.read < 0 ? f.libraryText : "");
+    const Exchanged result = WriteConfigPage(link, 0, Filled(1));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Failure().kind, f.kind);
+    EXPECT_EQ(result.Failure().text, f.reason);
+}
+
+constexpr int kWhole = static_cast<int>(kHidReportSize);
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, FailingHandle,
+    ::testing::Values(
+        HandleFailure{"UnpluggedOnLinux", -1, kWhole, "No such device", Kind::NotSent,
+                      "The request could not be sent to the device: No such device."},
+        HandleFailure{"WordsEndingInAPeriodAndLineEnd", -1, kWhole,
+                      "WriteFile: (0x0000048F) The device is not connected.\r\n", Kind::NotSent,
+                      "The request could not be sent to the device: WriteFile: (0x0000048F) The device is not connected."},
+        HandleFailure{"WriteFailedWithoutWords", -1, kWhole, "", Kind::NotSent,
+                      "The request could not be sent to the device; it may have been unplugged."},
+        HandleFailure{"PartOfTheRequestWritten", 12, kWhole, "", Kind::NotSent,
+                      "The request could not be sent to the device: only 12 of 65 bytes went out."},
+        HandleFailure{"ReadFailed", kWhole, -1, "hid_read_timeout: unexpected poll error (device disconnected)",
+                      Kind::NotReceived,
+                      "The device's reply could not be read: hid_read_timeout: unexpected poll error (device "
+                      "disconnected)."},
+        HandleFailure{"ReadFailedWithoutWords", kWhole, -1, "", Kind::NotReceived,
+                      "The device's reply could not be read; it may have been unplugged."},
+        HandleFailure{"NoAnswerWithinTheDefaultBound", kWhole, 0, "", Kind::NoAnswer,
+                      "The device did not answer within 3 s."}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nimbo
