@@ -86,7 +86,8 @@ TEST_F(ButtonsTest, AReadThatFailsAtPageTenLeavesTheBarAtNine) {
     device.FailPage(CMD_READ_CONFIG_PAGE, 9, PageFault::WrongEcho);
     Click("Button4");
     const QStringList lines = LogLines();
-    EXPECT_EQ(lines.mid(0, 11), QStringList{found} + Pages("Page read: ", 1, 9, 64) + QStringList{"Page read error: 10/64"});
+    const QStringList failed{"Page read error: 10/64", "The device's reply answered another command (0xFD instead of 0xFC)."};
+    EXPECT_EQ(lines.mid(0, 12), QStringList{found} + Pages("Page read: ", 1, 9, 64) + failed);
     EXPECT_EQ(lines.last(), found);
     EXPECT_EQ(BarValue(), 9);
     EXPECT_EQ(form->Log().Position(), 9);

@@ -137,9 +137,13 @@ TEST_F(CliTest, ReadWarnsWhenTheImageDoesNotMatchItsChecksum) {
         << "a matching checksum says nothing";
 }
 
-// A page that fails ends the transfer with its error line and exit status 1; a read
-// then leaves its output file alone.
+// A page that fails ends the transfer with its error line, the reason beneath, and exit
+// status 1; a read then leaves its output file alone. The emulated page answers another
+// command.
 TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
+    const std::string readAnsweredAsWrite = "The device's reply answered another command (0xFD instead of 0xFC).\n";
+    const std::string writeAnsweredAsRead = "The device's reply answered another command (0xFC instead of 0xFD).\n";
+    const std::string firmwareAnsweredAsRead = "The device's reply answered another command (0xFC instead of 0xFE).\n";
     PutSaved("in.cfg", kSettings);
     Put("fw.bin", std::string(100, 'F'));
     struct Case {
@@ -148,11 +152,11 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
     };
     const Case cases[] = {
         {{"--emulator-fail", "read:10", "read", "-o", Path("out.cfg")},
-         PageLines("Page read: ", 1, 9, 64) + "Page read error: 10/64\n"},
+         PageLines("Page read: ", 1, 9, 64) + "Page read error: 10/64\n" + readAnsweredAsWrite},
         {{"--emulator-fail", "write:3", "write", Path("in.cfg")},
-         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n"},
+         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n" + writeAnsweredAsRead},
         {{"--emulator-fail", "firmware:2", "firmware", Path("fw.bin")},
-         std::string(kFound) + "Page written: 1/4\nPage write error: 2/4\n"},
+         std::string(kFound) + "Page written: 1/4\nPage write error: 2/4\n" + firmwareAnsweredAsRead},
     };
     for (const Case& c : cases) {
         const CliRun run = Cli(c.args);
@@ -169,18 +173,20 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
 // The settings came whole; only the question after them failed: they are kept, and the
 // user is told what is missing.
 TEST_F(CliTest, AReadKeepsTheSettingsWhenOnlyTheVersionQuestionFails) {
+    const std::string noVersion =
+        "The device did not report its firmware version.\n"
+        "The device's reply answered another command (0xFC instead of 0xFB).\n";
     PutSaved("in.cfg", kSettings);
     ASSERT_EQ(Cli({"write", Path("in.cfg")}).status, 0);
     const CliRun run = Cli({"--emulator-fail", "version:1", "read", "-o", Path("out.cfg")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.err.ends_with("Eeprom read success.\n" + std::string(kFound) +
-                                  "The device did not report its firmware version.\n"))
-        << run.err;
+    EXPECT_TRUE(run.err.ends_with("Eeprom read success.\n" + std::string(kFound) + noVersion)) << run.err;
     EXPECT_EQ(Settings("out.cfg"), Settings("in.cfg"));
 
     const CliRun version = Cli({"--emulator-fail", "version:1", "version"});
     EXPECT_EQ(version.status, 1);
     EXPECT_EQ(version.out, "");
+    EXPECT_TRUE(version.err.ends_with(noVersion)) << version.err;
 }
 
 TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {

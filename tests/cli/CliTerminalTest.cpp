@@ -73,7 +73,8 @@ TEST_F(CliTerminalTest, RequestsToEndAreHeldUntilWriteOrUploadEnds) {
         {{"write", Path("in.cfg"), "--force"}, SIGINT, 0, "Page written: 64/64\nEeprom write success\n"},
         {{"firmware", Path("fw.bin")}, SIGINT, 0, "Page written: 200/200\nFirmware upgrade success\n"},
         {{"firmware", Path("fw.bin")}, SIGTERM, 0, "Page written: 200/200\nFirmware upgrade success\n"},
-        {{"--emulator-fail", "firmware:30", "firmware", Path("fw.bin")}, SIGHUP, 1, "Page write error: 30/200\n"},
+        {{"--emulator-fail", "firmware:30", "firmware", Path("fw.bin")}, SIGHUP, 1,
+         "Page write error: 30/200\nThe device's reply answered another command (0xFC instead of 0xFE).\n"},
     };
     for (const Case& c : cases) {
         fs::remove(Path("device.bin.fw"));

@@ -161,7 +161,9 @@ TEST_F(CliVerifyDiffTest, AConfigurationIsNoFirmware) {
 TEST_F(CliVerifyDiffTest, AReadBackThatFailsLeavesTheWriteUnverified) {
     const CliRun write = OnDevice({"--emulator-fail", "read:7", "write", "--verify", Path("in.cfg")});
     EXPECT_EQ(write.status, 1) << write.err;
-    EXPECT_TRUE(write.err.ends_with("Page read error: 7/64\nVerify error: the configuration was written, but it could "
+    EXPECT_TRUE(write.err.ends_with("Page read error: 7/64\n"
+                                    "The device's reply answered another command (0xFD instead of 0xFC).\n"
+                                    "Verify error: the configuration was written, but it could "
                                     "not be read back; it is not verified\n"))
         << write.err;
 }
@@ -289,7 +291,7 @@ TEST_F(CliVerifyDiffTest, DiffTroubleExitsTwo) {
          Path("short.bin") + " is neither a Nimbo configuration file nor a configuration image of 2048 bytes\n"},
         {{"diff", Path("in.cfg"), Path("old.bin")}, "Uncompatible configuration version:\n"},
         {{"--emulator", Path("device.bin"), "--emulator-fail", "read:3", "diff", "device", Path("in.cfg")},
-         "Page read error: 3/64\n"},
+         "Page read error: 3/64\nThe device's reply answered another command (0xFD instead of 0xFC).\n"},
         {{"diff", Path("in.cfg")}, "nimbo-cli: diff needs two configurations: A B\n"},
     };
     for (const auto& c : cases) {

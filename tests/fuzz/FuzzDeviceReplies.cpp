@@ -13,7 +13,9 @@
 // at the end; a Read config that does not log success changes no setting, one that does
 // holds exactly the device's memory; Write config never touches the pages after the one
 // that failed, and its success means the device holds the image; a firmware upload's
-// success means the device holds the file; a version shown is the device's version.
+// success means the device holds the file; a version shown is the device's version; the
+// reason beneath a failed page's line, and the reason a failed version query gives, name
+// what became of that exchange's request.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -28,7 +30,8 @@
 #include "device/DeviceLink.h"
 #include "device/HidBackend.h"
 #include "emulation/NimboDeviceLogic.h"
-#include "device/PageLog.h"
+#include "device/PageLoop.h"
+#include "device/ReportProtocol.h"
 #include "firmware/FirmwareFile.h"
 #include "session/FirmwareUpload.h"
 #include "image/ConfigImage.h"
@@ -75,6 +78,9 @@ public:
     // The version reply carries no checksum: a byte flipped in it is shown as it came.
     bool versionFlipped = false;
     std::map<std::uint8_t, std::size_t> requests;  // by command, every request written
+    std::size_t sent = 0;                          // every request written
+    Fate lastFate = Fate::Answer;                  // what became of the last one
+    std::size_t lastShortSize = 0;                 // its reply's length, when cut short
 
     std::vector<HidInterface> Enumerate() override {
         std::vector<HidInterface> list;
@@ -126,7 +132,9 @@ private:
     int Send(const HidReport& report) {
         if (unplugged_) return -1;
         ++requests[report[report::kCommand]];
+        ++sent;
         const Fate fate = NextFate();
+        lastFate = fate;
         if (fate == Fate::Unplug) {
             unplugged_ = true;
             queue_.clear();
@@ -153,6 +161,7 @@ private:
             }
             case Fate::Short:
                 reply->size = script_.Byte() % kDeviceReportSize;
+                lastShortSize = reply->size;
                 queue_.push_back(*reply);
                 break;
             case Fate::Late: late_.push_back(*reply); break;
@@ -183,6 +192,73 @@ private:
     std::deque<DeviceReply> queue_;
     std::deque<DeviceReply> late_;
 };
+
+// The log, noting what had become of the last request when a page's error line came.
+class WatchedLog final : public MemoryOperationLog {
+public:
+    struct Failure {
+        std::size_t line;    // the error line's index
+        bool requestSent;    // whether the failed exchange wrote its request
+        Fate fate;           // what became of it
+        std::size_t shortSize;
+    };
+
+    explicit WatchedLog(const ScriptedBus& bus) : bus_(bus) {}
+
+    void AddLogLine(const UserText& line) override {
+        const std::string text = line.Bytes();
+        if (!failure && (text.starts_with(kPageReadErrorText) || text.starts_with(kPageWriteErrorText))) {
+            failure = Failure{lines.size(), bus_.sent != sentBefore_, bus_.lastFate, bus_.lastShortSize};
+        }
+        sentBefore_ = bus_.sent;
+        MemoryOperationLog::AddLogLine(line);
+    }
+
+    std::optional<Failure> failure;
+
+private:
+    const ScriptedBus& bus_;
+    std::size_t sentBefore_ = 0;
+};
+
+// Checks that `reason` names what became of the failed exchange's request.
+void CheckReason(const std::string& reason, const WatchedLog::Failure& f, bool readRefused) {
+    const auto fail = [&](const std::string& expected) {
+        FUZZ_CHECK(false, "the reason '" + reason + "' does not say " + expected);
+    };
+    if (!f.requestSent) {
+        if (reason != "The device could not be opened, so the request was not sent.") fail("that no handle could send");
+        return;
+    }
+    switch (f.fate) {
+        case Fate::Unplug:
+            if (reason != "The request could not be sent to the device; it may have been unplugged.") fail("unplugged");
+            return;
+        default: break;
+    }
+    if (readRefused) {
+        if (reason != "The request was sent, but the device could not be opened to read its reply.") fail("no reader");
+        return;
+    }
+    switch (f.fate) {
+        case Fate::Silent:
+        case Fate::Late:
+            if (reason != "The device did not answer within 3 s.") fail("that no reply came");
+            break;
+        case Fate::Short:
+            if (reason != "The device's reply was too short: " + std::to_string(f.shortSize) + " of 64 bytes.") {
+                fail("that the reply was " + std::to_string(f.shortSize) + " bytes");
+            }
+            break;
+        case Fate::Flip:
+            if (!reason.starts_with("The device's reply answered another command (") &&
+                !reason.starts_with("The page's checksum did not match its data: ")) {
+                fail("that the reply was changed");
+            }
+            break;
+        default: fail("anything: the reply came whole"); break;
+    }
+}
 
 bool Logged(const MemoryOperationLog& log, std::string_view line) {
     return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
@@ -263,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MemoryFieldSet fields(kClock);
     const MemoryFieldSet fresh = fields;
-    MemoryOperationLog log;
+    WatchedLog log(bus);
     test::ScriptedDialogs dialogs;
     Configurator configurator(fields, log, dialogs, bus, kClock);
 
@@ -322,13 +398,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bool shown = false;
             {
                 DeviceLinkCloser closer(link);
-                shown = FindDevice(link, bus, log) && ShowFirmwareVersion(link, dialogs);
+                const std::size_t sentBefore = bus.sent;
+                if (FindDevice(link, bus, log)) {
+                    const auto answer = ShowFirmwareVersion(link, dialogs);
+                    shown = static_cast<bool>(answer);
+                    if (!answer) {
+                        CheckReason(answer.Failure().text,
+                                    {0, bus.sent != sentBefore, bus.lastFate, bus.lastShortSize}, bus.refuseRead);
+                    }
+                }
             }
             CheckOnlyRequests(bus, {{CMD_FIRMWARE_VERSION, 1}});
             FUZZ_CHECK(shown == (dialogs.shown.size() == 1), "the version dialog and the result disagree");
             CheckVersionShown(bus, dialogs, version);
             break;
         }
+    }
+    if (log.failure) {
+        FUZZ_CHECK(log.failure->line + 1 < log.lines.size(), "no reason beneath " + log.lines[log.failure->line]);
+        CheckReason(log.lines[log.failure->line + 1], *log.failure, bus.refuseRead);
     }
     FUZZ_CHECK(bus.openHandles == 0, std::to_string(bus.openHandles) + " handles left open");
     return 0;

@@ -80,12 +80,16 @@ TEST_F(ConfigSequences, FullReadConfig) {
 
 TEST_F(ConfigSequences, ReadFailingAtPageTenKeepsTheFieldsAndStillAsksTheVersion) {
     rig.device.FailPage(CMD_READ_CONFIG_PAGE, 9, PageFault::BadChecksum);
+    const auto sum = PageChecksum(std::span<const std::uint8_t, kPageBytes>(rig.device.ConfigMemory().data() + 9 * 32, 32));
     const Lines before = Snapshot(fields);
     EXPECT_FALSE(Read());
     EXPECT_EQ(rig.log.lines,
               Concat({{kFound},
                       PageLines("Page read: ", 1, 9),
-                      {"Page read error: 10/64", "Eeprom checksum error. Please reload configuration.", kFound}}));
+                      {"Page read error: 10/64",
+                       "The page's checksum did not match its data: the device sent " + std::to_string(sum + 1) +
+                           ", the data add up to " + std::to_string(sum) + ".",
+                       "Eeprom checksum error. Please reload configuration.", kFound}}));
     EXPECT_EQ(rig.log.position, 9);
     EXPECT_EQ(Snapshot(fields), before);
     EXPECT_EQ(Shown(), Lines{"message:Firmware version: 1.09"});
@@ -104,23 +108,30 @@ TEST_F(ConfigSequences, ReadWithoutDeviceLogsOnlyNotFound) {
     EXPECT_EQ(readImage, ConfigImage{});
 }
 
-// However the first page fails, the log reads the same and the version query fails
-// silently afterwards.
+// However the first page fails, the log differs only in the reason, and the version
+// query fails silently afterwards, handing out the same reason.
 TEST_F(ConfigSequences, ReadFailingAtTheFirstPage) {
-    const std::function<void(test::EmulatedRig&)> causes[] = {
-        [](test::EmulatedRig& r) { r.backend.RefuseOpen(HidAccess::Write); },
-        [](test::EmulatedRig& r) { r.backend.RefuseOpen(HidAccess::Read); },
-        [](test::EmulatedRig& r) {  // a silent device: the bounded wait ends the exchange
-            r.device.FailPage(CMD_READ_CONFIG_PAGE, 0, PageFault::NoReply);
-            r.device.FailPage(CMD_FIRMWARE_VERSION, 0, PageFault::NoReply);
-        },
+    const std::pair<std::function<void(test::EmulatedRig&)>, std::string> causes[] = {
+        {[](test::EmulatedRig& r) { r.backend.RefuseOpen(HidAccess::Write); },
+         "The device could not be opened, so the request was not sent."},
+        {[](test::EmulatedRig& r) { r.backend.RefuseOpen(HidAccess::Read); },
+         "The request was sent, but the device could not be opened to read its reply."},
+        {[](test::EmulatedRig& r) {  // a silent device: the bounded wait ends the exchange
+             r.device.FailPage(CMD_READ_CONFIG_PAGE, 0, PageFault::NoReply);
+             r.device.FailPage(CMD_FIRMWARE_VERSION, 0, PageFault::NoReply);
+         },
+         "The device did not answer within 20 ms."},
     };
     for (std::size_t i = 0; i < std::size(causes); ++i) {
         test::EmulatedRig r;
-        causes[i](r);
+        const auto& [cause, reason] = causes[i];
+        cause(r);
         const Lines before = Snapshot(fields);
-        EXPECT_FALSE(ReadConfigSequence(r.context, readImage, fields)) << i;
-        EXPECT_EQ(r.log.lines, (Lines{kFound, "Page read error: 1/64",
+        const ReadConfigResult result = ReadConfigSequence(r.context, readImage, fields);
+        EXPECT_FALSE(result.unpacked) << i;
+        EXPECT_FALSE(result.versionShown) << i;
+        EXPECT_EQ(result.versionFailure, reason) << i;
+        EXPECT_EQ(r.log.lines, (Lines{kFound, "Page read error: 1/64", reason,
                                       "Eeprom checksum error. Please reload configuration.", kFound}))
             << i;
         EXPECT_EQ(r.log.position, 0) << i;
@@ -168,7 +179,8 @@ TEST_F(ConfigSequences, FullWriteConfig) {
 TEST_F(ConfigSequences, WriteFailingAtTheFirstPage) {
     rig.device.FailPage(CMD_WRITE_CONFIG_PAGE, 0, PageFault::WrongEcho);
     EXPECT_FALSE(Write());
-    EXPECT_EQ(rig.log.lines, (Lines{kFound, "Page write error: 1/64"}));
+    EXPECT_EQ(rig.log.lines, (Lines{kFound, "Page write error: 1/64",
+                                    "The device's reply answered another command (0xFC instead of 0xFD)."}));
     EXPECT_EQ(rig.log.position, 0);
     EXPECT_EQ(rig.device.ConfigPagesStored(), 0u);
 }

@@ -1,7 +1,7 @@
 // Read config, Write config and Upload firmware, each against every way the device or the
 // bus can fail, at the first, a middle and the last page, through the Configurator the
 // window and nimbo-cli both drive. Every cell checks what the user and the device are
-// left with: the log, the window's settings, the device's memory, the open handles, the
+// left with: the log with the reason under a failed page's line, the window's settings, the device's memory, the open handles, the
 // requests the device got and how long the operation waited. The bus runs on virtual
 // time, so the real reply bound costs nothing and times are exact.
 #include <gtest/gtest.h>
@@ -43,6 +43,7 @@ enum class Fault {
     ShortReport,
     DuplicatedReply,
     StaleReport,
+    Flooded,
     Unplugged,
     WriteOpenRefused,
     ReadOpenRefused,
@@ -62,6 +63,7 @@ const FaultRow kFaults[] = {
     {Fault::ShortReport, "short report", true, false},
     {Fault::DuplicatedReply, "duplicated reply", true, false},
     {Fault::StaleReport, "stale report queued", true, false},
+    {Fault::Flooded, "unasked reports flood", true, false},
     {Fault::Unplugged, "unplugged", true, false},
     {Fault::WriteOpenRefused, "write handle refused", false, false},
     {Fault::ReadOpenRefused, "read handle refused", false, false},
@@ -123,6 +125,10 @@ ConfigImage DeviceImage() {
     return image;
 }
 
+// More reports than any HID driver queues: the link stops draining them before the page's
+// request and gives up.
+constexpr int kFloodReports = 1025;
+
 // A reply that a device might have left behind: the operation's command echoed and, for
 // a read, a page of its own with a right checksum, so that only its place in the queue
 // gives it away.
@@ -167,6 +173,9 @@ public:
             case Fault::ShortReport: device_.FailPage(command, index, PageFault::ShortReport); break;
             case Fault::DuplicatedReply: backend_.FailOnBus(command, index, BusFault::DuplicateReply); break;
             case Fault::StaleReport: backend_.SendUnasked(page, StaleReplyFor(op)); break;
+            case Fault::Flooded:
+                for (int i = 0; i < kFloodReports; ++i) backend_.SendUnasked(page, StaleReplyFor(op));
+                break;
             case Fault::Unplugged: backend_.FailOnBus(command, index, BusFault::Unplug); break;
             case Fault::WriteOpenRefused: backend_.RefuseOpen(HidAccess::Write); break;
             case Fault::ReadOpenRefused: backend_.RefuseOpen(HidAccess::Read); break;
@@ -207,6 +216,32 @@ std::string PageLine(std::string_view text, std::size_t n, std::size_t total) {
     return std::string(text) + std::to_string(n) + "/" + std::to_string(total);
 }
 
+// The line beneath a failed page's error line.
+std::string Reason(Op op, Fault fault, std::size_t page) {
+    switch (fault) {
+        case Fault::NoAnswer: return "The device did not answer within 3 s.";
+        case Fault::WrongEcho:
+            switch (op) {
+                case Op::ReadConfig: return "The device's reply answered another command (0xFD instead of 0xFC).";
+                case Op::WriteConfig: return "The device's reply answered another command (0xFC instead of 0xFD).";
+                case Op::UploadFirmware: return "The device's reply answered another command (0xFC instead of 0xFE).";
+            }
+            break;
+        case Fault::WrongChecksum: {
+            const std::uint16_t sum = PageChecksum(DeviceImage().Page(page));
+            return "The page's checksum did not match its data: the device sent " + std::to_string(sum + 1) +
+                   ", the data add up to " + std::to_string(sum) + ".";
+        }
+        case Fault::ShortReport: return "The device's reply was too short: 16 of 64 bytes.";
+        case Fault::Flooded: return "The device kept sending reports unasked, so its reply could not be told from them.";
+        case Fault::Unplugged: return "The request could not be sent to the device: the emulated device was unplugged.";
+        case Fault::WriteOpenRefused: return "The device could not be opened, so the request was not sent.";
+        case Fault::ReadOpenRefused: return "The request was sent, but the device could not be opened to read its reply.";
+        default: break;
+    }
+    return "(no reason: the operation goes through)";
+}
+
 // What a cell must leave behind, from what the operation and a real device would do.
 struct Expected {
     std::vector<std::string> log;
@@ -229,6 +264,7 @@ Expected Expect(Op op, Fault fault, std::size_t page) {
             requests = total;
             break;
         case Fault::Unplugged: requests = page; break;  // gone before the request arrived
+        case Fault::Flooded: requests = page; break;    // given up before the request went out
         case Fault::WriteOpenRefused:
             failed = 0;
             stored = 0;
@@ -248,7 +284,10 @@ Expected Expect(Op op, Fault fault, std::size_t page) {
     e.log.emplace_back(kNimboFoundLine);
     const std::size_t done = failed.value_or(total);
     for (std::size_t n = 1; n <= done; ++n) e.log.push_back(PageLine(reading ? "Page read: " : "Page written: ", n, total));
-    if (failed) e.log.push_back(PageLine(reading ? "Page read error: " : "Page write error: ", *failed + 1, total));
+    if (failed) {
+        e.log.push_back(PageLine(reading ? "Page read error: " : "Page write error: ", *failed + 1, total));
+        e.log.push_back(Reason(op, fault, *failed));
+    }
     if (reading) {
         e.fieldsAsHealthy = !failed;
         e.log.emplace_back(failed ? kEepromChecksumErrorLine : kEepromReadSuccessLine);

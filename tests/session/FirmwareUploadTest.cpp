@@ -148,7 +148,8 @@ TEST_F(FirmwareUpload, FailureAtPageFiveStopsTheUpload) {
     rig.device.FailPage(CMD_WRITE_FIRMWARE_PAGE, 4, PageFault::NoReply);
     EXPECT_FALSE(Upload(File(Pattern(320, 0))));
     EXPECT_EQ(rig.log.lines, (Lines{std::string(kNimboFoundLine), "Page written: 1/10", "Page written: 2/10",
-                                    "Page written: 3/10", "Page written: 4/10", "Page write error: 5/10"}));
+                                    "Page written: 3/10", "Page written: 4/10", "Page write error: 5/10",
+                                    "The device did not answer within 20 ms."}));
     EXPECT_EQ(rig.log.position, 4);
     EXPECT_EQ(rig.device.Requests(CMD_WRITE_FIRMWARE_PAGE), 5u);
 }
