@@ -117,6 +117,8 @@ cli failread read -o /tmp/failed.cfg
 check "a read with a failing page exits 1" [ $rc -eq 1 ]
 check "it logs pages 1 to 9" has "Page read: 9/64" failread.err
 check "it logs the page error for page 10" has "Page read error: 10/64" failread.err
+check "and why, on the next line" sh -c 'grep -A1 -xF "Page read error: 10/64" /tmp/failread.err | tail -n 1 |
+  grep -qxF "The device'"'"'s reply answered another command (0xFD instead of 0xFC)."'
 check "it reads nothing after page 10" lacks "Page read: 10/64" failread.err
 check "it leaves no output file" [ ! -e /tmp/failed.cfg ]
 [ $rc -eq 1 ] || show failread.err
@@ -127,6 +129,7 @@ start_emulator --silent || exit 1
 cli silent version
 check "a silent device fails the command" [ $rc -eq 1 ]
 check "a silent device ends within the reply bound" [ $ms -lt $((reply_bound_ms + slack_ms)) ]
+check "it says the device did not answer" has "The device did not answer within 3 s." silent.err
 stop_emulator
 
 # --- Unplugged in the middle of a firmware upload --------------------------------------
@@ -135,6 +138,9 @@ cli unplug firmware /tmp/firmware.bin
 check "an unplugged upload exits 1, without hanging" [ $rc -eq 1 ]
 check "it logs pages 1 to 799" has "Page written: 799/1696" unplug.err
 check "it ends with the page error line" sh -c 'grep "Page" /tmp/unplug.err | tail -n 1 | grep -qxF "Page write error: 800/1696"'
+check "and a reason that the request or its reply did not get through" sh -c \
+  'grep -A1 -xF "Page write error: 800/1696" /tmp/unplug.err | tail -n 1 |
+   grep -qE "^The (request could not be sent to the device|device.s reply could not be read|device did not answer within)"'
 [ $rc -eq 1 ] || show unplug.err
 check "the device went away by itself" wait_for ! -e /dev/hidraw0
 check "the emulator says where it left" grep -q 'left the bus at the request for firmware:800,' /tmp/emulator.log
