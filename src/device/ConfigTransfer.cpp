@@ -7,10 +7,19 @@
 namespace nimbo {
 
 bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& log) {
-    return RunPageLoop(
+    std::size_t sent = 0;  // pages the device took before the one that failed
+    const bool whole = RunPageLoop(
         ConfigImage::kPageCount,
-        [&](std::size_t n) { return WriteConfigPage(link, static_cast<std::uint16_t>(n), image.Page(n)); },
+        [&](std::size_t n) {
+            Exchanged written = WriteConfigPage(link, static_cast<std::uint16_t>(n), image.Page(n));
+            if (written) sent = n + 1;
+            return written;
+        },
         {kPageWrittenText, kPageWriteErrorText, kEepromWriteSuccessLine}, log);
+    // The device keeps the pages it took: the first ones of the new configuration and the
+    // rest of the old one, which no reader can take for either.
+    if (!whole && sent > 0) log.AddLogLine(kMixedConfigurationLine);
+    return whole;
 }
 
 bool ReadConfigPages(ConfigImage& image, DeviceLink& link, OperationLog& log, const std::function<bool()>& stop) {

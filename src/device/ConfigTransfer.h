@@ -18,9 +18,13 @@ inline constexpr std::string_view kEepromWriteSuccessLine = "Eeprom write succes
 inline constexpr std::string_view kEepromReadSuccessLine = "Eeprom read success.";
 inline constexpr std::string_view kEepromChecksumErrorLine = "Eeprom checksum error. Please reload configuration.";
 
+// After a write that failed past its first page.
+inline constexpr std::string_view kMixedConfigurationLine =
+    "The device now holds a mix of both configurations: write it again.";
+
 // Sends the 64 pages, logging each and stepping the progress bar; stops at the first
-// failed page with its error line and the reason beneath. True when every page went
-// through.
+// failed page with its error line and the reason beneath, and says so when pages before it
+// were taken. True when every page went through.
 bool WriteConfigPages(const ConfigImage& image, DeviceLink& link, OperationLog& log);
 
 // Reads the 64 pages into `image` the same way; pages after a failed one keep what

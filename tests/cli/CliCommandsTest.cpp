@@ -154,7 +154,11 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
         {{"--emulator-fail", "read:10", "read", "-o", Path("out.cfg")},
          PageLines("Page read: ", 1, 9, 64) + "Page read error: 10/64\n" + readAnsweredAsWrite},
         {{"--emulator-fail", "write:3", "write", Path("in.cfg")},
-         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n" + writeAnsweredAsRead},
+         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n" + writeAnsweredAsRead +
+             "The device now holds a mix of both configurations: write it again.\n"},
+        // Nothing of the new configuration reached the device: nothing is mixed.
+        {{"--emulator-fail", "write:1", "write", Path("in.cfg")},
+         std::string(kFound) + "Page write error: 1/64\n" + writeAnsweredAsRead},
         {{"--emulator-fail", "firmware:2", "firmware", Path("fw.bin")},
          std::string(kFound) + "Page written: 1/4\nPage write error: 2/4\n" + firmwareAnsweredAsRead},
     };
@@ -162,6 +166,9 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
         const CliRun run = Cli(c.args);
         EXPECT_EQ(run.status, 1) << c.args[1];
         EXPECT_NE(run.err.find(c.expectedEnd), std::string::npos) << run.err;
+        if (c.args[1] == "write:1") {
+            EXPECT_EQ(run.err.find("a mix of both"), std::string::npos) << run.err;
+        }
     }
     EXPECT_FALSE(Exists("out.cfg"));
 

@@ -110,9 +110,10 @@ TEST_F(FileBackedNimboTest, FailureSwitchStopsTheNamedPage) {
     ConfigImage image;
     const auto before = ReadAll(file);
     EXPECT_FALSE(WriteConfigSequence(context, image, fields, clock));
-    ASSERT_GE(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[log.lines.size() - 2], "Page write error: 3/64");
-    EXPECT_EQ(log.lines.back(), "The device's reply answered another command (0xFC instead of 0xFD).");
+    ASSERT_GE(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[log.lines.size() - 3], "Page write error: 3/64");
+    EXPECT_EQ(log.lines[log.lines.size() - 2], "The device's reply answered another command (0xFC instead of 0xFD).");
+    EXPECT_EQ(log.lines.back(), "The device now holds a mix of both configurations: write it again.");
     // Pages 1 and 2 reached the device and are saved, page 3 onward are not.
     const auto after = ReadAll(file);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 64, image.Bytes().begin()));

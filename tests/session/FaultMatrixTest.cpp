@@ -288,6 +288,9 @@ Expected Expect(Op op, Fault fault, std::size_t page) {
         e.log.push_back(PageLine(reading ? "Page read error: " : "Page write error: ", *failed + 1, total));
         e.log.push_back(Reason(op, fault, *failed));
     }
+    // Pages before the failed one went through: the device holds the start of the new
+    // configuration and the rest of the old one.
+    if (op == Op::WriteConfig && done > 0 && done < total) e.log.emplace_back(kMixedConfigurationLine);
     if (reading) {
         e.fieldsAsHealthy = !failed;
         e.log.emplace_back(failed ? kEepromChecksumErrorLine : kEepromReadSuccessLine);
