@@ -48,6 +48,10 @@ wanted=("${packages[@]}")
 
 jobs=$(nproc 2>/dev/null || echo 2)
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+if command -v ccache >/dev/null 2>&1; then
+  configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ "$mode" = sanitize ]; then
   build=${NIMBO_SANITIZE_BUILD_DIR:-$here/build-sanitize}
   configure+=(-DCMAKE_CXX_COMPILER=clang++-14 -DNIMBO_SANITIZE=ON -DNIMBO_BUILD_BENCH=OFF)
