@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "session/ConfigSequences.h"
 #include "emulation/EmulatedHidBackend.h"
 #include "session/FirmwareUpload.h"
@@ -30,6 +37,64 @@ struct Operation {
 };
 
 double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+#ifndef _WIN32
+// One run of nimbo-cli with its standard error going to a file, as a user's script
+// would have it; the wall time from start to exit.
+std::optional<WallClock::duration> RunCli(const std::vector<std::string>& args, const std::string& errFile) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = WallClock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return WallClock::now() - start;
+}
+
+// The configurator's own time per page through nimbo-cli, with the emulated device
+// answering at once: the largest upload against a one-page upload, so that starting the
+// program and replacing the device's files count for neither.
+bool CliPerPage(const std::filesystem::path& largest) {
+    const auto folder = std::filesystem::temp_directory_path() / "nimbo-bench-cli";
+    std::filesystem::create_directories(folder);
+    const auto onePage = folder / "one-page.bin";
+    {
+        std::ofstream out(onePage, std::ios::binary);
+        out << std::string(32, 'x');
+    }
+    const std::string device = (folder / "device.bin").string();
+    const std::string err = (folder / "stderr.txt").string();
+    const auto best = [&](const std::filesystem::path& file) -> std::optional<WallClock::duration> {
+        WallClock::duration shortest = WallClock::duration::max();
+        for (int i = 0; i < 30; ++i) {
+            auto took = RunCli({NIMBO_CLI_PATH, "--emulator", device, "firmware", file.string()}, err);
+            if (!took) return std::nullopt;
+            shortest = std::min(shortest, *took);
+        }
+        return shortest;
+    };
+    const auto one = best(onePage);
+    const auto all = best(largest);
+    std::filesystem::remove_all(folder);
+    if (!one || !all) {
+        std::printf("nimbo-cli firmware failed\n");
+        return false;
+    }
+    std::printf("\nthrough nimbo-cli, standard error to a file (best of 30):\n");
+    std::printf("%-28s %12.3f ms\n", "upload of 1 page", Seconds(*one) * 1e3);
+    std::printf("%-28s %12.3f ms\n", "upload of 1696 pages", Seconds(*all) * 1e3);
+    std::printf("%-28s %12.2f us\n", "per page", Seconds(*all - *one) / 1695 * 1e6);
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -86,6 +151,9 @@ int main() {
                         (wall - floor) / static_cast<double>(op.exchanges) * 1e6);
         }
     }
+#ifndef _WIN32
+    allOk = CliPerPage(firmwarePath) && allOk;
+#endif
     std::filesystem::remove(firmwarePath);
     if (!allOk) std::printf("an operation failed\n");
     return allOk ? 0 : 1;

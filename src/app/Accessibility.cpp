@@ -78,7 +78,7 @@ private:
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("nimbo::ChoiceBox")) return new ChoiceAccessible(static_cast<ChoiceBox*>(object));
-    if (className == QLatin1String("nimbo::TForm1")) {
+    if (className == QLatin1String("nimbo::MainWindow")) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     return nullptr;

@@ -8,7 +8,7 @@ namespace nimbo {
 //   selected item as its value and as its (read-only) text, which is what a screen reader
 //   reads of a closed list over AT-SPI; the toolkit's own interface on Linux names a combo box by
 //   its current item, so the seven lists of beacons 2 to 8 would all be called "BEACON0";
-// - the main window (TForm1) is a frame, named by its title.
+// - the main window (MainWindow) is a frame, named by its title.
 void InstallAccessibleInterfaces();
 
 }  // namespace nimbo

@@ -23,7 +23,7 @@ constexpr HelpLine kLines[] = {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Beacon special strings"));
     auto* layout = new QVBoxLayout(this);

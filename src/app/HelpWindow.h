@@ -1,12 +1,12 @@
-// TForm2: the help window that explains the special strings of beacon messages.
+// HelpWindow: the help window that explains the special strings of beacon messages.
 #pragma once
 #include <QDialog>
 
 namespace nimbo {
 
-class TForm2 final : public QDialog {
+class HelpWindow final : public QDialog {
 public:
-    explicit TForm2(QWidget* parent);
+    explicit HelpWindow(QWidget* parent);
 
     // Where the window stands on the screen: its designed place, not centred.
     static constexpr int kLeft = 538;

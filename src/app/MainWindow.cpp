@@ -68,33 +68,33 @@ QGroupBox* ButtonGroup(const char* title, std::initializer_list<QPushButton*> bu
 
 }  // namespace
 
-TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
+MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       device_(device),
       ownDialogs_(dialogs == nullptr ? std::make_unique<QtDialogs>(this) : nullptr),
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       fields_(*this, clock),
-      memo_(new QPlainTextEdit(this)),
+      logBox_(new QPlainTextEdit(this)),
       progress_(new QProgressBar(this)),
-      log_(*memo_, *progress_),
+      log_(*logBox_, *progress_),
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     // The window's log stays as specified: no word about other Nimbos.
     configurator_->ChooseDevice(device_.path, false);
 
     InstallAccessibleInterfaces();
 
-    auto* readConfig = MakeButton("Button4", "Read config", 'R');
-    auto* writeConfig = MakeButton("Button5", "Write config", 'W');
-    auto* uploadFirmware = MakeButton("Button3", "Upload firmware", 'U');
-    auto* saveToFile = MakeButton("Button1", "Save to file", 'S');
-    auto* readFromFile = MakeButton("Button2", "Read from file", 'f');
-    auto* specialStrings = MakeButton("Button11", "Special strings");
-    const std::pair<QPushButton*, void (TForm1::*)()> handlers[] = {
-        {readConfig, &TForm1::Button4Click},  {writeConfig, &TForm1::Button5Click},
-        {uploadFirmware, &TForm1::Button3Click}, {saveToFile, &TForm1::Button1Click},
-        {readFromFile, &TForm1::Button2Click}, {specialStrings, &TForm1::Button11Click}};
+    auto* readConfig = MakeButton("readConfig", "Read config", 'R');
+    auto* writeConfig = MakeButton("writeConfig", "Write config", 'W');
+    auto* uploadFirmware = MakeButton("uploadFirmware", "Upload firmware", 'U');
+    auto* saveToFile = MakeButton("saveToFile", "Save to file", 'S');
+    auto* readFromFile = MakeButton("readFromFile", "Read from file", 'f');
+    auto* specialStrings = MakeButton("specialStrings", "Special strings");
+    const std::pair<QPushButton*, void (MainWindow::*)()> handlers[] = {
+        {readConfig, &MainWindow::ReadConfigClicked},  {writeConfig, &MainWindow::WriteConfigClicked},
+        {uploadFirmware, &MainWindow::UploadFirmwareClicked}, {saveToFile, &MainWindow::SaveToFileClicked},
+        {readFromFile, &MainWindow::ReadFromFileClicked}, {specialStrings, &MainWindow::SpecialStringsClicked}};
     for (const auto& [button, handler] : handlers) connect(button, &QPushButton::clicked, this, handler);
 
     auto* strip = new QHBoxLayout;
@@ -104,7 +104,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
 
     std::vector<QWidget*> tabOrder = {readConfig, writeConfig, uploadFirmware, saveToFile, readFromFile};
     pages_ = new QTabWidget;
-    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->setObjectName(QStringLiteral("pages"));
     tabOrder.push_back(pages_);
     for (std::size_t i = 0; i < kPageCount; ++i) {
         const PageDef& def = kPages[i];
@@ -133,17 +133,17 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, delta = delta] { StepPage(delta); });
     }
 
-    memo_->setObjectName(QStringLiteral("Memo1"));
-    memo_->setReadOnly(true);
-    memo_->setUndoRedoEnabled(false);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo_->setAccessibleName(QStringLiteral("Log"));
-    const int frame = memo_->frameWidth() * 2 + static_cast<int>(memo_->document()->documentMargin()) * 2;
-    memo_->setFixedHeight(memo_->fontMetrics().lineSpacing() * kLogLines + frame);
-    tabOrder.push_back(memo_);
+    logBox_->setObjectName(QStringLiteral("log"));
+    logBox_->setReadOnly(true);
+    logBox_->setUndoRedoEnabled(false);
+    logBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    logBox_->setAccessibleName(QStringLiteral("Log"));
+    const int frame = logBox_->frameWidth() * 2 + static_cast<int>(logBox_->document()->documentMargin()) * 2;
+    logBox_->setFixedHeight(logBox_->fontMetrics().lineSpacing() * kLogLines + frame);
+    tabOrder.push_back(logBox_);
 
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setObjectName(QStringLiteral("progress"));
     progress_->setTextVisible(false);
     progress_->setAccessibleName(QStringLiteral("Progress"));
 
@@ -152,7 +152,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
                              style()->pixelMetric(QStyle::PM_LayoutRightMargin), 4);
     body->addLayout(strip);
     body->addWidget(pages_, 1);
-    body->addWidget(memo_);
+    body->addWidget(logBox_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -162,7 +162,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     FocusFirstField(0);
 
-    help_ = new TForm2(this);
+    help_ = new HelpWindow(this);
 
     setWindowTitle(FromLatin1(kApplicationTitle) + QLatin1Char(' ') + FromLatin1(CONFIG_VERSION));
     if (QScreen* target = screen()) {
@@ -174,7 +174,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
     }
 }
 
-QRect TForm1::FitInto(const QRect& available, const QMargins& frame) {
+QRect MainWindow::FitInto(const QRect& available, const QMargins& frame) {
     // The designed layout: every tab in view and every page at its full size.
     pages_->setUsesScrollButtons(false);
     const QSize wanted = sizeHint().expandedTo(kDesignedSize);
@@ -189,7 +189,7 @@ QRect TForm1::FitInto(const QRect& available, const QMargins& frame) {
     return placed;
 }
 
-void TForm1::KeepFrameOnScreen() {
+void MainWindow::KeepFrameOnScreen() {
     // Only while the window manager frames and places the newly shown window: later the
     // user may move it wherever they like.
     if (!shownAt_.isValid() || shownAt_.hasExpired(kFramingTime) || fitting_) return;
@@ -203,25 +203,25 @@ void TForm1::KeepFrameOnScreen() {
     fitting_ = false;
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     if (!shownAt_.isValid()) shownAt_.start();
     QWidget::showEvent(event);
     KeepFrameOnScreen();
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     KeepFrameOnScreen();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     KeepFrameOnScreen();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
+void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals) {
     BusyGuard guard(*this);
     busy_ = true;
     {
@@ -243,52 +243,52 @@ void TForm1::RunClick(const std::function<void()>& handler, bool holdSignals) {
     if (holdSignals && SignalHold::Requested()) close();
 }
 
-void TForm1::AnnounceHeldRequest() {
+void MainWindow::AnnounceHeldRequest() {
     if (!SignalHold::TakeNotice()) return;
     std::cerr << kInterruptedLine << std::endl;
     log_.AddLogLine(kInterruptedLine);
 }
 
-void TForm1::Button4Click() {
+void MainWindow::ReadConfigClicked() {
     RunClick([this] { configurator_->ReadConfig(); });
 }
 
-void TForm1::Button5Click() {
+void MainWindow::WriteConfigClicked() {
     RunClick([this] { configurator_->WriteConfig(); });
 }
 
-void TForm1::Button3Click() {
+void MainWindow::UploadFirmwareClicked() {
     RunClick([this] { configurator_->UploadFirmware(); });
 }
 
-void TForm1::Button1Click() {
+void MainWindow::SaveToFileClicked() {
     RunClick([this] { configurator_->SaveToFile(); });
 }
 
-void TForm1::Button2Click() {
+void MainWindow::ReadFromFileClicked() {
     RunClick([this] { configurator_->ReadFromFile(); });
 }
 
-void TForm1::Button11Click() {
+void MainWindow::SpecialStringsClicked() {
     // Reading the help is no operation: a request to end the program ends it at once.
     RunClick([this] { help_->exec(); }, false);
 }
 
-void TForm1::ShowField(FieldId id) {
+void MainWindow::ShowField(FieldId id) {
     for (std::size_t i = 0; i < kPageCount; ++i) {
         if (kPages[i].page == Field(id).page) pages_->setCurrentIndex(static_cast<int>(i));
     }
     fields_.Widget(id)->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::StepPage(int delta) {
+void MainWindow::StepPage(int delta) {
     const int count = pages_->count();
     const int index = ((pages_->currentIndex() + delta) % count + count) % count;
     pages_->setCurrentIndex(index);
     FocusFirstField(index);
 }
 
-void TForm1::FocusFirstField(int page) {
+void MainWindow::FocusFirstField(int page) {
     const Page shown = kPages[static_cast<std::size_t>(page)].page;
     for (const FieldDef& def : kFieldTable) {
         if (def.page == shown && fields_.Enabled(def.id)) {
@@ -298,7 +298,7 @@ void TForm1::FocusFirstField(int page) {
     }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pages_->tabBar() && event->type() == QEvent::Shortcut) {
         const bool handled = static_cast<QObject*>(pages_->tabBar())->event(event);
         FocusFirstField(pages_->currentIndex());
@@ -307,7 +307,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
         event->ignore();
         return;

@@ -1,4 +1,4 @@
-// TForm1: the main window with the field set, the six buttons, the log and the progress bar.
+// MainWindow: the main window with the field set, the six buttons, the log and the progress bar.
 #pragma once
 #include <QElapsedTimer>
 #include <QWidget>
@@ -22,7 +22,7 @@ namespace nimbo {
 class Configurator;
 class DeviceAccess;
 class HidBackend;
-class TForm2;
+class HelpWindow;
 
 // The device the buttons talk to.
 struct WindowDevice {
@@ -36,18 +36,18 @@ struct WindowDevice {
     std::optional<std::string> path = std::nullopt;
 };
 
-class TForm1 final : public QWidget {
+class MainWindow final : public QWidget {
     Q_OBJECT
 
 public:
     // `dialogs` shows every box and file choice; null: the window's own Qt dialogs.
-    TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs = nullptr);
-    ~TForm1() override;
+    MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs = nullptr);
+    ~MainWindow() override;
 
     WidgetFieldSet& Fields() { return fields_; }
     WidgetOperationLog& Log() { return log_; }
     Dialogs& Boxes() { return *dialogs_; }
-    TForm2& HelpWindow() { return *help_; }
+    HelpWindow& Help() { return *help_; }
 
     // Runs a click handler: the window takes no input and cannot be closed meanwhile, and
     // an error that escapes the handler is shown in the error box. A request to end the
@@ -56,12 +56,12 @@ public:
     void RunClick(const std::function<void()>& handler, bool holdSignals = true);
 
     // The buttons' click handlers: each runs its operation through RunClick.
-    void Button4Click();   // "Read config"
-    void Button5Click();   // "Write config"
-    void Button3Click();   // "Upload firmware"
-    void Button1Click();   // "Save to file"
-    void Button2Click();   // "Read from file"
-    void Button11Click();  // "Special strings": the help window, modally
+    void ReadConfigClicked();   // "Read config"
+    void WriteConfigClicked();   // "Write config"
+    void UploadFirmwareClicked();   // "Upload firmware"
+    void SaveToFileClicked();   // "Save to file"
+    void ReadFromFileClicked();   // "Read from file"
+    void SpecialStringsClicked();  // "Special strings": the help window, modally
 
     // Shows the page of the field and puts the focus on it.
     void ShowField(FieldId id);
@@ -93,12 +93,12 @@ private:
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     WidgetFieldSet fields_;
-    QPlainTextEdit* memo_;
+    QPlainTextEdit* logBox_;
     QProgressBar* progress_;
     WidgetOperationLog log_;
     std::unique_ptr<Configurator> configurator_;
     QTabWidget* pages_ = nullptr;
-    TForm2* help_ = nullptr;
+    HelpWindow* help_ = nullptr;
     bool busy_ = false;
     QElapsedTimer shownAt_;
     bool fitting_ = false;

@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <string_view>
+#include <utility>
+
 #include "app/QtText.h"
 
 namespace nimbo {
@@ -32,6 +35,17 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
 
 QString RememberedFolderKey(const FileDialogOptions& options) {
     return QStringLiteral("FileDialogs/") + FromLatin1(options.dialog);
+}
+
+// The names under which earlier versions remembered the folders of the same dialogs, so
+// that an update keeps the folder the user last went to.
+QString EarlierFolderKey(const FileDialogOptions& options) {
+    static const std::pair<std::string_view, const char*> earlier[] = {
+        {"readFromFile", "OpenDialog1"}, {"saveToFile", "SaveDialog1"}, {"uploadFirmware", "OpenDialog2"}};
+    for (const auto& [now, before] : earlier) {
+        if (options.dialog == now) return QStringLiteral("FileDialogs/") + QLatin1String(before);
+    }
+    return {};
 }
 
 std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode) {
@@ -73,8 +87,12 @@ QString StartFolder(const FileDialogOptions& options) {
     const QString given = QFile::decodeName(options.initialDir.c_str());
     if (!given.isEmpty() && QFileInfo(given).isDir()) return given;
     if (!options.dialog.empty()) {
-        const QString remembered = DialogSettings().value(RememberedFolderKey(options)).toString();
-        if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+        const QSettings settings = DialogSettings();
+        for (const QString& key : {RememberedFolderKey(options), EarlierFolderKey(options)}) {
+            if (key.isEmpty()) continue;
+            const QString remembered = settings.value(key).toString();
+            if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+        }
     }
     return QDir::homePath();
 }

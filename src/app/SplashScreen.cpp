@@ -13,7 +13,7 @@
 
 namespace nimbo {
 
-TSplashScreen::TSplashScreen()
+SplashScreen::SplashScreen()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("SplashScreen"));
     setWindowTitle(QStringLiteral("SplashScreen"));
@@ -46,7 +46,7 @@ void RunNonInputEventsUntil(QDeadlineTimer deadline, Done done) {
 
 }  // namespace
 
-void TSplashScreen::ShowAndPaint(std::chrono::milliseconds exposeLimit) {
+void SplashScreen::ShowAndPaint(std::chrono::milliseconds exposeLimit) {
     show();
     RunNonInputEventsUntil(QDeadlineTimer(exposeLimit), [this] {
         const QWindow* window = windowHandle();
@@ -56,7 +56,7 @@ void TSplashScreen::ShowAndPaint(std::chrono::milliseconds exposeLimit) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TSplashScreen::Hold(std::chrono::milliseconds wait) {
+void SplashScreen::Hold(std::chrono::milliseconds wait) {
     RunNonInputEventsUntil(QDeadlineTimer(wait), [] { return false; });
 }
 

@@ -1,13 +1,13 @@
-// TSplashScreen: the picture shown while the program starts.
+// SplashScreen: the picture shown while the program starts.
 #pragma once
 #include <QWidget>
 #include <chrono>
 
 namespace nimbo {
 
-class TSplashScreen final : public QWidget {
+class SplashScreen final : public QWidget {
 public:
-    TSplashScreen();
+    SplashScreen();
 
     // Shows the window and paints it before returning. A window manager maps the window
     // some time after show(); a paint before that is lost, so this waits (at most

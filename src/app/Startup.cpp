@@ -104,18 +104,18 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         QGuiApplication::setDesktopFileName(QStringLiteral(NIMBO_APP_ID));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimbo/nimbo-configurator.png")));
 
-        auto splash = std::make_unique<TSplashScreen>();
+        auto splash = std::make_unique<SplashScreen>();
         splash->ShowAndPaint();
 
         const SystemClock clock;
         DeviceAccess device(options.device, clock);
-        TForm1 form1(clock, {device.Backend(), &device, options.device.devicePath}, options.dialogs);
+        MainWindow window(clock, {device.Backend(), &device, options.device.devicePath}, options.dialogs);
 
         splash->Hold(options.splashWait);
         splash.reset();
 
-        form1.show();
-        if (options.beforeEventLoop) options.beforeEventLoop(form1);
+        window.show();
+        if (options.beforeEventLoop) options.beforeEventLoop(window);
         app.exec();
     } catch (const UserTextError& e) {
         boxes.Error(e.text());

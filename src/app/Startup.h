@@ -16,7 +16,7 @@ class QApplication;
 namespace nimbo {
 
 class Dialogs;
-class TForm1;
+class MainWindow;
 
 struct StartupOptions {
     // The device options (--emulator FILE with its --emulator-fail and --emulator-serial,
@@ -26,7 +26,7 @@ struct StartupOptions {
     std::chrono::milliseconds splashWait{3000};
     // Tests script the boxes and drive the window before the event loop runs.
     Dialogs* dialogs = nullptr;
-    std::function<void(TForm1&)> beforeEventLoop;
+    std::function<void(MainWindow&)> beforeEventLoop;
 };
 
 // The command line (program name first, the toolkit's own options taken out), or the

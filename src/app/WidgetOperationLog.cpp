@@ -18,8 +18,8 @@ constexpr qint64 kPaintIntervalNs = 16'000'000;
 constexpr qint64 kPaintShare = 25;
 }
 
-WidgetOperationLog::WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar)
-    : memo_(memo), bar_(bar), nextPaintNs_(kPaintIntervalNs) {
+WidgetOperationLog::WidgetOperationLog(QPlainTextEdit& box, QProgressBar& bar)
+    : box_(box), bar_(bar), nextPaintNs_(kPaintIntervalNs) {
     Show();
 }
 
@@ -50,7 +50,7 @@ void WidgetOperationLog::Changed() {
         // The first change since the event loop last ran: the window is up to date, so the
         // interval starts now, and the widgets catch up once the loop runs again.
         showPosted_ = true;
-        QMetaObject::invokeMethod(&memo_, [this] { Show(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&box_, [this] { Show(); }, Qt::QueuedConnection);
         sincePaint_.start();
         return;
     }
@@ -66,9 +66,9 @@ void WidgetOperationLog::Changed() {
 void WidgetOperationLog::Show() {
     showPosted_ = false;
     if (!pending_.isEmpty()) {
-        memo_.appendPlainText(pending_.join(QLatin1Char('\n')));
+        box_.appendPlainText(pending_.join(QLatin1Char('\n')));
         pending_.clear();
-        memo_.verticalScrollBar()->setValue(memo_.verticalScrollBar()->maximum());
+        box_.verticalScrollBar()->setValue(box_.verticalScrollBar()->maximum());
     }
     // QProgressBar turns an empty range into a busy animation; an operation with no steps
     // (an empty firmware file) leaves an empty bar instead.

@@ -1,4 +1,4 @@
-// The OperationLog of the main window: the log box Memo1 and the progress bar ProgressBar1.
+// The OperationLog of the main window: the log box and the progress bar.
 #pragma once
 #include <QElapsedTimer>
 #include <QStringList>
@@ -17,7 +17,7 @@ namespace nimbo {
 // under a modal box the operation opens.
 class WidgetOperationLog final : public OperationLog {
 public:
-    WidgetOperationLog(QPlainTextEdit& memo, QProgressBar& bar);
+    WidgetOperationLog(QPlainTextEdit& box, QProgressBar& bar);
 
     void AddLogLine(const UserText& line) override;
     void BeginProgress(int steps) override;
@@ -35,7 +35,7 @@ public:
 private:
     void Changed();
 
-    QPlainTextEdit& memo_;
+    QPlainTextEdit& box_;
     QProgressBar& bar_;
     int min_ = 0;
     int max_ = 100;

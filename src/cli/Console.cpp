@@ -151,8 +151,11 @@ void Console::ResetProgress() {
 void Console::Message(const UserText& text) {
     Settle();
     AnnounceInterruption();
-    err_ << Shown(text) << '\n';
-    if (!text.reason.empty()) err_ << Printable(text.reason, TextEncoding::Latin1, encoding_, true) << '\n';
+    // One write for the line and its reason: standard error takes every insertion as a
+    // write of its own.
+    std::string lines = Shown(text) + '\n';
+    if (!text.reason.empty()) lines += Printable(text.reason, TextEncoding::Latin1, encoding_, true) + '\n';
+    err_ << lines;
     err_.flush();
 }
 
@@ -185,8 +188,7 @@ void Console::Finish() {
 // the lines, and let the bar go on beneath.
 void Console::AnnounceInterruption() {
     if (!SignalHold::TakeNotice()) return;
-    if (barOpen_) err_ << '\n';
-    err_ << interruptedLine_ << '\n';
+    err_ << (barOpen_ ? "\n" : "") + interruptedLine_ + '\n';
     err_.flush();
     barOpen_ = false;
     if (inProgress_) DrawBar();
@@ -218,7 +220,7 @@ void Console::DrawBar() {
     } else {
         line = count.substr(0, room);
     }
-    err_ << '\r' << line << "\x1b[K";
+    err_ << '\r' + line + "\x1b[K";
     err_.flush();
     barOpen_ = true;
 }
@@ -226,16 +228,17 @@ void Console::DrawBar() {
 // Ends the transfer's display: the bar stays where it stopped, and a held line (an error
 // or the closing line) is printed in full beneath it.
 void Console::Settle() {
+    std::string lines;
     if (barOpen_) {
-        err_ << '\n';
+        lines += '\n';
         barOpen_ = false;
     }
     inProgress_ = false;
     if (held_) {
-        std::string line = std::move(*held_);
+        lines += *held_ + '\n';
         held_.reset();
-        err_ << line << '\n';
     }
+    if (!lines.empty()) err_ << lines;
     err_.flush();
 }
 

@@ -74,7 +74,7 @@ std::string ConfigFileText(const FieldSet& fields, const std::string& target) {
 }
 
 bool SaveToFile(const FieldSet& fields, Dialogs& dialogs) {
-    const auto path = dialogs.SaveFile({ConfigFolder(), std::string(kConfigFileFilter), "nimbo.cfg", "SaveDialog1", {}});
+    const auto path = dialogs.SaveFile({ConfigFolder(), std::string(kConfigFileFilter), "nimbo.cfg", "saveToFile", {}});
     if (!path) return false;
     ExportConfigFile(fields, *path);
     return true;

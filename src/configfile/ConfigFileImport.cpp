@@ -60,7 +60,7 @@ ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileF
 
 bool ReadFromFile(FieldSet& fields, Dialogs& dialogs) {
     const auto path = dialogs.OpenFile(
-        {ConfigFolder(), std::string(kConfigFileFilter), {}, "OpenDialog1", std::string(kReadConfigDialogTitle)});
+        {ConfigFolder(), std::string(kConfigFileFilter), {}, "readFromFile", std::string(kReadConfigDialogTitle)});
     if (!path) return false;
     return ImportConfigFile(fields, dialogs, *path) == ImportResult::Imported;
 }

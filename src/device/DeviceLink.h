@@ -15,10 +15,6 @@ namespace nimbo {
 
 inline constexpr std::string_view kNimboFoundLine = "Nimbo found, vid: Vid_0483, pid: A049";
 inline constexpr std::string_view kNimboNotFoundLine = "Nimbo not found.";
-// Belongs to enumerations that hand out each hardware ID in a buffer the caller must
-// obtain. Every backend here reports vendor and product ID as numbers, so no path
-// shows it; it stays for a backend that has that step.
-inline constexpr std::string_view kAllocationFailedMessage = "Allocation PropertyValueBuffer impossible";
 
 // How long an exchange waits for its reply: a device that never answers must not hold
 // the operation for ever, and a flash page write takes far less than this.

@@ -25,7 +25,6 @@ inline constexpr std::size_t kPageBytes = 32;
 
 // Offsets within a HidReport; byte 0 is the report ID, 0 in every request.
 namespace report {
-inline constexpr std::size_t kReportId = 0;
 inline constexpr std::size_t kCommand = 1;
 inline constexpr std::size_t kPageIndex = 2;        // uint16
 inline constexpr std::size_t kPageData = 4;         // 32 bytes

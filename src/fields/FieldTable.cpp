@@ -50,13 +50,13 @@ constexpr std::string_view kMsgHeading = "Message (empty fields are ignored):";
 }  // namespace
 
 const std::array<PageDef, kPageCount> kPages = {{
-    {DeviceSettings, "TabSheet1", "Device settings"},
-    {TelnetAccess, "TabSheet10", "Telnet access"},
-    {RtcNtpTime, "TabSheet5", "RTC/NTP time"},
-    {AprsisServers, "TabSheet3", "APRS-IS Servers"},
-    {AprsisWeather, "TabSheet4", "APRS-IS Weather"},
-    {AprsisBeacons, "TabSheet2", "APRS-IS Beacons"},
-    {WeatherUnderground, "TabSheet11", "WeatherUnderground"},
+    {DeviceSettings, "deviceSettingsPage", "Device settings"},
+    {TelnetAccess, "telnetAccessPage", "Telnet access"},
+    {RtcNtpTime, "timePage", "RTC/NTP time"},
+    {AprsisServers, "aprsisServersPage", "APRS-IS Servers"},
+    {AprsisWeather, "aprsisWeatherPage", "APRS-IS Weather"},
+    {AprsisBeacons, "aprsisBeaconsPage", "APRS-IS Beacons"},
+    {WeatherUnderground, "weatherUndergroundPage", "WeatherUnderground"},
 }};
 
 const std::array<FieldDef, kFieldCount> kFieldTable = {{

@@ -1,7 +1,13 @@
+#include <pthread.h>
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "SignalHold.h"
 
@@ -11,13 +17,16 @@ namespace {
 
 constexpr std::array<int, 3> kEndSignals{SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t g_requested = 0;
+// Set by the handler, on whichever thread takes a request (the watcher, the window's
+// threads); read by the holding thread once or twice per page, without a system call.
+std::atomic<bool> g_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 bool g_noticed = false;
 int g_depth = 0;
 std::array<struct sigaction, kEndSignals.size()> g_previous{};
 sigset_t g_previousMask;
 
-extern "C" void RememberRequest(int) { g_requested = 1; }
+extern "C" void RememberRequest(int) { g_requested.store(true, std::memory_order_relaxed); }
 
 sigset_t EndSignalSet() {
     sigset_t set;
@@ -38,6 +47,51 @@ bool PendingHere() {
     return false;
 }
 
+// While a hold lives, one thread of the program's own leaves the requests unblocked and
+// sleeps: a request to the process lands there, in the handler, which raises the flag.
+// The holding thread then only reads the flag. The watcher is woken and joined when the
+// hold ends; a request that comes after it has gone waits, blocked, for the holding
+// thread's mask to return and reaches the handler then.
+class Watcher {
+public:
+    void Start() {
+        stop_ = false;
+        try {
+            thread_ = std::thread([this] { Watch(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the holding thread looks for pending requests itself.
+        }
+    }
+
+    void Stop() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    bool Running() const { return thread_.joinable(); }
+
+private:
+    void Watch() {
+        const sigset_t set = EndSignalSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_; });
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+};
+
+Watcher g_watcher;
+
 }  // namespace
 
 void IgnoreBrokenPipes() {
@@ -49,7 +103,7 @@ void IgnoreBrokenPipes() {
 
 SignalHold::SignalHold() {
     if (g_depth++ > 0) return;
-    g_requested = 0;
+    g_requested.store(false);
     g_noticed = false;
     struct sigaction remember {};
     remember.sa_handler = RememberRequest;
@@ -64,6 +118,7 @@ SignalHold::SignalHold() {
     // gives up a read that a signal interrupts).
     const sigset_t set = EndSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, &g_previousMask);
+    g_watcher.Start();
 }
 
 SignalHold::~SignalHold() {
@@ -71,12 +126,17 @@ SignalHold::~SignalHold() {
     // A request still waiting on this thread reaches the handler here, before the
     // earlier dispositions return.
     const int saved = errno;
+    g_watcher.Stop();
     pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
     for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_previous[i], nullptr);
     errno = saved;
 }
 
-bool SignalHold::Requested() { return g_requested != 0 || (g_depth > 0 && PendingHere()); }
+// Without a watcher (no thread could be started), the holding thread looks for itself.
+bool SignalHold::Requested() {
+    if (g_requested.load(std::memory_order_relaxed)) return true;
+    return g_depth > 0 && !g_watcher.Running() && PendingHere();
+}
 
 bool SignalHold::TakeNotice() {
     if (g_depth == 0 || g_noticed || !Requested()) return false;

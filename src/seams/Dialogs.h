@@ -16,7 +16,7 @@ struct FileDialogOptions {
     std::string initialDir;  // with a trailing path separator
     std::string filter;      // "description|pattern", empty for none
     std::string fileName;    // preset name, empty for none
-    // Which dialog this is ("OpenDialog1", "SaveDialog1", "OpenDialog2"): a window remembers the
+    // Which dialog this is ("readFromFile", "saveToFile", "uploadFirmware"): a window remembers the
     // last folder used per dialog and starts there when `initialDir` does not exist.
     std::string dialog;
     std::string title;       // the dialog's caption, empty for the toolkit's own

@@ -43,7 +43,7 @@ bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, F
                         const NotFirmwarePolicy& policy) {
     FileDialogOptions options;
     options.initialDir = FirmwareFolder();
-    options.dialog = "OpenDialog2";
+    options.dialog = "uploadFirmware";
     options.title = std::string(kFirmwareDialogTitle);
     const auto path = dialogs.OpenFile(options);
     if (!path) return false;

@@ -84,17 +84,17 @@ TEST_F(WindowTest, WindowIsAFrameNamedByItsTitleAndLogAndProgressAreNamed) {
     QAccessibleInterface* window = Accessible(form.get());
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), "Nimbo Configurator v1.09");
-    EXPECT_EQ(Accessible(Find<QPlainTextEdit>("Memo1"))->text(QAccessible::Name), "Log");
-    EXPECT_EQ(Accessible(Find<QProgressBar>("ProgressBar1"))->text(QAccessible::Name), "Progress");
+    EXPECT_EQ(Accessible(Find<QPlainTextEdit>("log"))->text(QAccessible::Name), "Log");
+    EXPECT_EQ(Accessible(Find<QProgressBar>("progress"))->text(QAccessible::Name), "Progress");
     // Buttons read their captions without the shortcut marker, and tell their shortcut.
-    QAccessibleInterface* readFromFile = Accessible(Find<QPushButton>("Button2"));
+    QAccessibleInterface* readFromFile = Accessible(Find<QPushButton>("readFromFile"));
     EXPECT_EQ(readFromFile->text(QAccessible::Name), "Read from file");
     EXPECT_EQ(QKeySequence(readFromFile->text(QAccessible::Accelerator)), QKeySequence(QStringLiteral("Alt+F")));
 }
 
 TEST_F(WindowTest, TabRowIsNamedByThePageItShows) {
     form->show();
-    auto* pages = Find<QTabWidget>("PageControl1");
+    auto* pages = Find<QTabWidget>("pages");
     QAccessibleInterface* row = Accessible(pages->tabBar());
     EXPECT_EQ(row->text(QAccessible::Name), "Device settings");
     for (int i = 0; i < static_cast<int>(kPageCount); ++i) {

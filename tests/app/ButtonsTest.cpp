@@ -30,11 +30,11 @@ protected:
     void Click(const char* button) { Find<QPushButton>(button)->click(); }
 
     QStringList LogLines() {
-        const QString text = Find<QPlainTextEdit>("Memo1")->toPlainText();
+        const QString text = Find<QPlainTextEdit>("log")->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
-    int BarValue() { return Find<QProgressBar>("ProgressBar1")->value(); }
+    int BarValue() { return Find<QProgressBar>("progress")->value(); }
 
     static QStringList Pages(const char* prefix, int from, int to, int total) {
         QStringList lines;
@@ -64,7 +64,7 @@ TEST_F(ButtonsTest, ReadConfigFillsTheFieldsLogsEveryPageAndShowsTheFirmwareVers
     StoreOnDevice(stored);
     form->Log().AddLogLine("earlier line");
 
-    Click("Button4");
+    Click("readConfig");
 
     const QStringList expected = QStringList{"earlier line", found} + Pages("Page read: ", 1, 64, 64) +
                                  QStringList{"Eeprom read success.", found};
@@ -84,7 +84,7 @@ TEST_F(ButtonsTest, ReadConfigFillsTheFieldsLogsEveryPageAndShowsTheFirmwareVers
 
 TEST_F(ButtonsTest, AReadThatFailsAtPageTenLeavesTheBarAtNine) {
     device.FailPage(CMD_READ_CONFIG_PAGE, 9, PageFault::WrongEcho);
-    Click("Button4");
+    Click("readConfig");
     const QStringList lines = LogLines();
     const QStringList failed{"Page read error: 10/64", "The device's reply answered another command (0xFD instead of 0xFC)."};
     EXPECT_EQ(lines.mid(0, 12), QStringList{found} + Pages("Page read: ", 1, 9, 64) + failed);
@@ -98,7 +98,7 @@ TEST_F(ButtonsTest, WriteConfigSendsTheWindowToTheDevice) {
     form->Fields().SetText(Callsign, "sp9abc");
     form->Fields().SetChecked(Uploadpctime, false);
     form->Fields().SetText(Rtcyear, "2031");
-    Click("Button5");
+    Click("writeConfig");
     EXPECT_EQ(LogLines(), QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"});
     EXPECT_EQ(BarValue(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -109,7 +109,7 @@ TEST_F(ButtonsTest, WriteConfigSendsTheWindowToTheDevice) {
 
 TEST_F(ButtonsTest, WriteConfigStopsAtABadFieldWithoutTouchingTheDevice) {
     form->Fields().SetText(Ssid, "16");
-    Click("Button5");
+    Click("writeConfig");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "information");
     EXPECT_EQ(dialogs.shown[0].text, "Callsign - SSID range error (0 - 15).");
@@ -120,7 +120,7 @@ TEST_F(ButtonsTest, WriteConfigStopsAtABadFieldWithoutTouchingTheDevice) {
 // A text that is no number escapes the handler: the error box, and the window goes on.
 TEST_F(ButtonsTest, AConversionErrorShowsTheErrorBoxAndTheWindowGoesOn) {
     form->Fields().SetText(Ssid, "7 ");
-    Click("Button5");
+    Click("writeConfig");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "error");
     EXPECT_EQ(dialogs.shown[0].caption, "Nimbo Configurator");
@@ -128,15 +128,15 @@ TEST_F(ButtonsTest, AConversionErrorShowsTheErrorBoxAndTheWindowGoesOn) {
     EXPECT_TRUE(LogLines().isEmpty());
 
     form->Fields().SetText(Ssid, "7");
-    Click("Button5");
+    Click("writeConfig");
     EXPECT_EQ(LogLines().last(), "Eeprom write success");
     EXPECT_TRUE(form->close());
 }
 
 TEST_F(ButtonsTest, NoDeviceLogsNotFoundAndShowsNothing) {
     backend.SetPresent(false);
-    Click("Button4");
-    Click("Button3");
+    Click("readConfig");
+    Click("uploadFirmware");
     EXPECT_EQ(LogLines(), QStringList({"Nimbo not found.", "Nimbo not found."}));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form->Fields().Text(Callsign), "NOCALL");
@@ -146,13 +146,13 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     const std::string path = folder.filePath("firmware.bin").toStdString();
     std::ofstream(path, std::ios::binary) << std::string(33, '\x5a');
     dialogs.QueueFile(path);
-    Click("Button3");
+    Click("uploadFirmware");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "open");
     EXPECT_EQ(dialogs.shown[0].options.initialDir, FirmwareFolder());
     EXPECT_TRUE(dialogs.shown[0].options.filter.empty());
     EXPECT_TRUE(dialogs.shown[0].options.fileName.empty());
-    EXPECT_EQ(dialogs.shown[0].options.dialog, "OpenDialog2");
+    EXPECT_EQ(dialogs.shown[0].options.dialog, "uploadFirmware");
     EXPECT_EQ(dialogs.shown[0].options.title, "Choose firmware file");
     EXPECT_EQ(LogLines(), QStringList({found, "Page written: 1/2", "Page written: 2/2", "Firmware upgrade success"}));
     EXPECT_EQ(device.FirmwarePagesStored(), 2u);
@@ -161,7 +161,7 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     const std::string tooLong = folder.filePath("big.bin").toStdString();
     std::ofstream(tooLong, std::ios::binary) << std::string(54273, '\0');
     dialogs.QueueFile(tooLong);
-    Click("Button3");
+    Click("uploadFirmware");
     EXPECT_EQ(dialogs.shown.back().kind, "messagebox");
     EXPECT_EQ(dialogs.shown.back().text, "Firmware file error.");
     EXPECT_EQ(dialogs.shown.back().caption, "File to long.");
@@ -214,13 +214,13 @@ TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
         QStringList lines;
     };
     const Case cases[] = {
-        {"Button5", QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
-        {"Button3", QStringList{found} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
+        {"writeConfig", QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
+        {"uploadFirmware", QStringList{found} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
     };
     backend.SetReportTime(std::chrono::milliseconds(1));
     for (const Case& c : cases) {
         InterruptedBackend interrupting(backend);
-        form = std::make_unique<TForm1>(clock, WindowDevice{interrupting}, &dialogs);
+        form = std::make_unique<MainWindow>(clock, WindowDevice{interrupting}, &dialogs);
         form->show();
         dialogs.QueueFile(path);
         Click(c.button);
@@ -241,18 +241,18 @@ TEST_F(ButtonsTest, SaveAndReadBackAFile) {
     form->Fields().SetItemIndex(WU_sendmethod, 1);
     form->Fields().SetChecked(Uploadpctime, false);
     dialogs.QueueFile(path);
-    Click("Button1");
+    Click("saveToFile");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "save");
     EXPECT_EQ(dialogs.shown[0].options.initialDir, ConfigFolder());
     EXPECT_EQ(dialogs.shown[0].options.filter, "Nimbo config files (*.cfg)|*.cfg");
     EXPECT_EQ(dialogs.shown[0].options.fileName, "nimbo.cfg");
 
-    auto fresh = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+    auto fresh = std::make_unique<MainWindow>(clock, WindowDevice{backend}, &dialogs);
     form.swap(fresh);
     EXPECT_FALSE(form->Fields().Enabled(Rtcday));
     dialogs.QueueFile(path);
-    Click("Button2");
+    Click("readFromFile");
     EXPECT_EQ(dialogs.shown.back().kind, "open");
     EXPECT_EQ(dialogs.shown.back().options.filter, "Nimbo config files (*.cfg)|*.cfg");
     EXPECT_EQ(form->Fields().Text(Callsign), "SP9ABCDEFG");
@@ -265,7 +265,7 @@ TEST_F(ButtonsTest, SaveAndReadBackAFile) {
 TEST_F(ButtonsTest, AnExportThatCannotConvertShowsTheErrorBox) {
     form->Fields().SetText(Aprsis1_port, "");
     dialogs.QueueFile(folder.filePath("x.cfg").toStdString());
-    Click("Button1");
+    Click("saveToFile");
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].kind, "error");
     EXPECT_EQ(dialogs.shown[1].text, "'' is not a valid integer value.");

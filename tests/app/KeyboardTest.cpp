@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    QTabWidget* Pages() { return Find<QTabWidget>("PageControl1"); }
+    QTabWidget* Pages() { return Find<QTabWidget>("pages"); }
     QWidget* FieldWidget(FieldId id) { return form->Fields().Widget(id); }
 };
 
@@ -37,7 +37,7 @@ TEST_F(KeyboardTest, FocusStartsOnTheFirstFieldOfTheFirstPage) {
 // Every button and page has its own Alt letter, and the caption still reads as before.
 TEST_F(KeyboardTest, ButtonsAndPagesHaveDistinctAltShortcuts) {
     std::set<QString> keys;
-    for (const char* name : {"Button4", "Button5", "Button3", "Button1", "Button2"}) {
+    for (const char* name : {"readConfig", "writeConfig", "uploadFirmware", "saveToFile", "readFromFile"}) {
         const QKeySequence key = QKeySequence::mnemonic(Find<QPushButton>(name)->text());
         EXPECT_FALSE(key.isEmpty()) << name;
         EXPECT_TRUE(keys.insert(key.toString()).second) << name;
@@ -51,7 +51,7 @@ TEST_F(KeyboardTest, ButtonsAndPagesHaveDistinctAltShortcuts) {
 
 TEST_F(KeyboardTest, AltLetterPressesItsButton) {
     const std::pair<const char*, Qt::Key> buttons[] = {
-        {"Button4", Qt::Key_R}, {"Button5", Qt::Key_W}, {"Button3", Qt::Key_U}, {"Button1", Qt::Key_S}, {"Button2", Qt::Key_F}};
+        {"readConfig", Qt::Key_R}, {"writeConfig", Qt::Key_W}, {"uploadFirmware", Qt::Key_U}, {"saveToFile", Qt::Key_S}, {"readFromFile", Qt::Key_F}};
     for (const auto& [name, key] : buttons) {
         QSignalSpy clicked(Find<QPushButton>(name), &QPushButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
@@ -83,7 +83,7 @@ TEST_F(KeyboardTest, PageKeysWorkFromAnywhereInTheWindow) {
                         {Qt::Key_PageDown, Qt::ControlModifier, 1},
                         {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
                         {Qt::Key_PageUp, Qt::ControlModifier, -1}};
-    QWidget* const places[] = {FieldWidget(Latitude), Find<QPushButton>("Button4"), Find<QPlainTextEdit>("Memo1"),
+    QWidget* const places[] = {FieldWidget(Latitude), Find<QPushButton>("readConfig"), Find<QPlainTextEdit>("log"),
                                Pages()->tabBar()};
     for (const Key& k : keys) {
         for (QWidget* place : places) {
@@ -113,20 +113,20 @@ TEST_F(KeyboardTest, AMessageAboutASettingTakesTheUserToIt) {
         const char* message;
     };
     const Case cases[] = {
-        {"Button5", Beacon3_txrate_aprsis, "2", 5, "information", "Beacon 3 tx rate (APRSIS) range error (5 - 1440)."},
-        {"Button5", telnet_port, "", 1, "error", "'' is not a valid integer value."},
-        {"Button5", Ipdns3, "256", 0, "information", "DNS - range error (0 - 255)."},
-        {"Button1", WU_rapidfirerate, "x", 6, "error", "'x' is not a valid integer value."},
+        {"writeConfig", Beacon3_txrate_aprsis, "2", 5, "information", "Beacon 3 tx rate (APRSIS) range error (5 - 1440)."},
+        {"writeConfig", telnet_port, "", 1, "error", "'' is not a valid integer value."},
+        {"writeConfig", Ipdns3, "256", 0, "information", "DNS - range error (0 - 255)."},
+        {"saveToFile", WU_rapidfirerate, "x", 6, "error", "'x' is not a valid integer value."},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(Field(c.field).name);
         const std::string before = form->Fields().Text(c.field);
         form->Fields().SetText(c.field, c.value);
-        Find<QPushButton>("Button11")->setFocus();
+        Find<QPushButton>("specialStrings")->setFocus();
         Pages()->setCurrentIndex(2);
         dialogs.shown.clear();
-        if (std::string_view(c.button) == "Button1") dialogs.QueueFile(folder.filePath("nimbo.cfg").toStdString());
+        if (std::string_view(c.button) == "saveToFile") dialogs.QueueFile(folder.filePath("nimbo.cfg").toStdString());
         Find<QPushButton>(c.button)->click();
         const auto boxes = std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
                                          [](const Shown& s) { return s.kind != "save"; });
@@ -142,7 +142,7 @@ TEST_F(KeyboardTest, AMessageAboutASettingTakesTheUserToIt) {
     backend.SetPresent(false);
     Pages()->setCurrentIndex(2);
     FieldWidget(Uploadpctime)->setFocus();
-    Find<QPushButton>("Button5")->click();
+    Find<QPushButton>("writeConfig")->click();
     EXPECT_EQ(Pages()->currentIndex(), 2);
     EXPECT_EQ(QApplication::focusWidget(), FieldWidget(Uploadpctime));
 }

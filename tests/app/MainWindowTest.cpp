@@ -27,30 +27,30 @@ QString Reads(const QString& caption) { return QString(caption).remove(QLatin1Ch
 
 TEST_F(WindowTest, OpensWithCaptionSevenPagesAndDeviceSettingsShown) {
     EXPECT_EQ(form->windowTitle(), "Nimbo Configurator v1.09");
-    auto* pages = Find<QTabWidget>("PageControl1");
+    auto* pages = Find<QTabWidget>("pages");
     ASSERT_EQ(pages->count(), 7);
     const std::vector<std::pair<QString, QString>> expected = {
-        {"TabSheet1", "Device settings"},  {"TabSheet10", "Telnet access"},  {"TabSheet5", "RTC/NTP time"},
-        {"TabSheet3", "APRS-IS Servers"}, {"TabSheet4", "APRS-IS Weather"}, {"TabSheet2", "APRS-IS Beacons"},
-        {"TabSheet11", "WeatherUnderground"}};
+        {"deviceSettingsPage", "Device settings"},  {"telnetAccessPage", "Telnet access"},  {"timePage", "RTC/NTP time"},
+        {"aprsisServersPage", "APRS-IS Servers"}, {"aprsisWeatherPage", "APRS-IS Weather"}, {"aprsisBeaconsPage", "APRS-IS Beacons"},
+        {"weatherUndergroundPage", "WeatherUnderground"}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), expected[static_cast<std::size_t>(i)].first);
         EXPECT_EQ(Reads(pages->tabText(i)), expected[static_cast<std::size_t>(i)].second);
     }
     EXPECT_EQ(pages->currentIndex(), 0);
 
-    auto* memo = Find<QPlainTextEdit>("Memo1");
+    auto* memo = Find<QPlainTextEdit>("log");
     EXPECT_TRUE(memo->toPlainText().isEmpty());
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto* bar = Find<QProgressBar>("progress");
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
 
-    const std::map<QString, QString> buttons = {{"Button4", "Read config"},   {"Button5", "Write config"},
-                                                {"Button3", "Upload firmware"}, {"Button1", "Save to file"},
-                                                {"Button2", "Read from file"}, {"Button11", "Special strings"}};
+    const std::map<QString, QString> buttons = {{"readConfig", "Read config"},   {"writeConfig", "Write config"},
+                                                {"uploadFirmware", "Upload firmware"}, {"saveToFile", "Save to file"},
+                                                {"readFromFile", "Read from file"}, {"specialStrings", "Special strings"}};
     for (const auto& [name, caption] : buttons) EXPECT_EQ(Reads(Find<QPushButton>(name.toLatin1())->text()), caption);
 }
 
@@ -150,10 +150,10 @@ TEST_F(WindowTest, EveryLabelIsTheBuddyOfItsFieldAndNamesIt) {
 // a row; the grids row by row; a block beside another after it.
 TEST_F(WindowTest, TabOrderFollowsTheReadingOrderOfEachPage) {
     form->show();
-    auto* pages = Find<QTabWidget>("PageControl1");
+    auto* pages = Find<QTabWidget>("pages");
     std::map<QWidget*, FieldId> fieldOf;
     for (const FieldDef& def : kFieldTable) fieldOf[form->Fields().Widget(def.id)] = def.id;
-    auto* special = Find<QPushButton>("Button11");
+    auto* special = Find<QPushButton>("specialStrings");
 
     std::vector<FieldId> beacons;
     for (int n = 1; n <= 8; ++n) beacons.insert(beacons.end(), {BeaconDest(n), BeaconRate(n), BeaconMsg(n)});
@@ -176,7 +176,7 @@ TEST_F(WindowTest, TabOrderFollowsTheReadingOrderOfEachPage) {
         std::vector<FieldId> chain;
         bool specialFirst = false;
         // From the tab row, through the page, until the log box.
-        for (QWidget* w = pages->tabBar()->nextInFocusChain(); w != Find<QPlainTextEdit>("Memo1");
+        for (QWidget* w = pages->tabBar()->nextInFocusChain(); w != Find<QPlainTextEdit>("log");
              w = w->nextInFocusChain()) {
             if (!pages->widget(i)->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus)) continue;
             if (w == special) specialFirst = chain.empty();
@@ -212,7 +212,7 @@ TEST_F(WindowTest, OnAScreenWithRoomTheWindowHasItsDesignedLayout) {
     EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 1);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    auto* pages = Find<QTabWidget>("PageControl1");
+    auto* pages = Find<QTabWidget>("pages");
     EXPECT_FALSE(pages->usesScrollButtons());
     EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
     for (int i = 0; i < pages->count(); ++i) {
@@ -222,7 +222,7 @@ TEST_F(WindowTest, OnAScreenWithRoomTheWindowHasItsDesignedLayout) {
         EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << pages->tabText(i).toStdString();
         EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << pages->tabText(i).toStdString();
     }
-    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto* bar = Find<QProgressBar>("progress");
     EXPECT_EQ(bar->width(), form->width());
     EXPECT_EQ(bar->geometry().bottom(), form->height() - 1);
 }
@@ -241,7 +241,7 @@ TEST_F(WindowTest, OnASmallScreenThePagesScrollAndTheFrameStaysOnTheScreen) {
                                              << placed.height();
         EXPECT_EQ(placed.size(), form->size().grownBy(frame));
         EXPECT_EQ(form->minimumSize(), form->maximumSize());
-        auto* pages = Find<QTabWidget>("PageControl1");
+        auto* pages = Find<QTabWidget>("pages");
         EXPECT_TRUE(pages->usesScrollButtons());
 
         pages->setCurrentIndex(5);
@@ -260,9 +260,9 @@ TEST_F(WindowTest, OnASmallScreenThePagesScrollAndTheFrameStaysOnTheScreen) {
 
 TEST_F(WindowTest, HelpWindowOpensAtItsPlaceAgainAndAgain) {
     for (int round = 0; round < 3; ++round) {
-        WithModal([&] { Find<QPushButton>("Button11")->click(); },
+        WithModal([&] { Find<QPushButton>("specialStrings")->click(); },
                   [&](QWidget& modal) {
-                      EXPECT_EQ(&modal, &form->HelpWindow());
+                      EXPECT_EQ(&modal, &form->Help());
                       EXPECT_EQ(modal.windowTitle(), "Beacon special strings");
                       EXPECT_EQ(modal.pos(), QPoint(538, 301));
                       EXPECT_EQ(modal.minimumSize(), modal.maximumSize());
@@ -281,7 +281,7 @@ TEST_F(WindowTest, HelpWindowOpensAtItsPlaceAgainAndAgain) {
                       EXPECT_EQ(modal.findChildren<QWidget*>().size(), 5);
                       modal.close();
                   });
-        EXPECT_FALSE(form->HelpWindow().isVisible());
+        EXPECT_FALSE(form->Help().isVisible());
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -92,7 +92,7 @@ protected:
     RealBoxes dialogs;
     NimboDeviceLogic device;
     EmulatedHidBackend backend{device};
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+    std::unique_ptr<MainWindow> form = std::make_unique<MainWindow>(clock, WindowDevice{backend}, &dialogs);
 };
 
 // Bytes from the device are 8-bit text: "\xC3\xA9" is two characters, whatever they would
@@ -106,7 +106,7 @@ TEST_F(MessageTextTest, ADevicesVersionShowsAsTheFieldsHoldIt) {
     std::copy(version.begin(), version.end(), image.Bytes().begin() + kVersionOffset);
     std::copy(image.Bytes().begin(), image.Bytes().end(), device.ConfigMemory().begin());
 
-    const std::vector<Box> boxes = BoxesOf([&] { Click("Button4"); });
+    const std::vector<Box> boxes = BoxesOf([&] { Click("readConfig"); });
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], (Box{"Information",
                              QString::fromUtf8("Uncompatible configuration version:\nDevice: v1.\u00c3\u00a9\n"
@@ -130,16 +130,16 @@ TEST_F(MessageTextTest, FileFailuresNameThePathAndGiveTheReasonBeneath) {
         Box expected;
     };
     const Case cases[] = {
-        {"Button1", asFolder, {"Nimbo Configurator", "Unable to write to " + Utf8(asFolder) + ".", "It is a folder."}},
-        {"Button2", utf16,
+        {"saveToFile", asFolder, {"Nimbo Configurator", "Unable to write to " + Utf8(asFolder) + ".", "It is a folder."}},
+        {"readFromFile", utf16,
          {"Information", "Imported configuration file is not a Nimbo configuration file. \nOperation aborted.",
           "It holds NUL bytes, as UTF-16 files do; a configuration file is 8-bit text."}},
-        {"Button2", InZoe("missing.cfg"),
+        {"readFromFile", InZoe("missing.cfg"),
          {"Information", "Imported configuration file is not a Nimbo configuration file. \nOperation aborted.",
           "The file does not exist."}},
-        {"Button3", InZoe("missing.fw"), {"File open error", "File open error.", "The file does not exist."}},
-        {"Button3", folder, {"File open error", "File open error.", "It is a folder."}},
-        {"Button3", big, {"File to long.", "Firmware file error.", "It is larger than 54272 bytes."}},
+        {"uploadFirmware", InZoe("missing.fw"), {"File open error", "File open error.", "The file does not exist."}},
+        {"uploadFirmware", folder, {"File open error", "File open error.", "It is a folder."}},
+        {"uploadFirmware", big, {"File to long.", "Firmware file error.", "It is larger than 54272 bytes."}},
     };
     for (const Case& c : cases) {
         dialogs.files.push_back(c.file);
@@ -152,7 +152,7 @@ TEST_F(MessageTextTest, FileFailuresNameThePathAndGiveTheReasonBeneath) {
 TEST_F(MessageTextTest, LogLinesDecodeEachPartAsWhatItIs) {
     form->Log().AddLogLine("Device " + UserText::Path(InZoe("hid")) + " says \xC3\xA9");
     QCoreApplication::processEvents();
-    const QString log = form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+    const QString log = form->findChild<QPlainTextEdit*>(QStringLiteral("log"))->toPlainText();
     EXPECT_EQ(log, "Device " + Utf8(InZoe("hid")) + QString::fromUtf8(" says \u00c3\u00a9"));
 }
 

@@ -15,8 +15,8 @@ namespace {
 QStringList Lines(QPlainTextEdit& memo) { return memo.toPlainText().split(QLatin1Char('\n')); }
 
 TEST_F(WindowTest, LogLinesAreAppendedAcrossOperationsAndTheBarFollowsTheSteps) {
-    auto* memo = Find<QPlainTextEdit>("Memo1");
-    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto* memo = Find<QPlainTextEdit>("log");
+    auto* bar = Find<QProgressBar>("progress");
     WidgetOperationLog& log = form->Log();
 
     log.AddLogLine("Nimbo found.");
@@ -48,14 +48,14 @@ TEST_F(WindowTest, AnOperationWithNoStepsLeavesAnEmptyBar) {
     EXPECT_EQ(form->Log().Minimum(), 0);
     EXPECT_EQ(form->Log().Maximum(), 0);
     EXPECT_EQ(form->Log().Position(), 0);
-    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto* bar = Find<QProgressBar>("progress");
     EXPECT_GT(bar->maximum(), bar->minimum());
     EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(WindowTest, WhileAClickRunsTheWindowTakesNoInputAndCannotBeClosed) {
     form->show();
-    auto* saveToFile = Find<QPushButton>("Button1");
+    auto* saveToFile = Find<QPushButton>("saveToFile");
     int clicks = 0;
     QObject::connect(saveToFile, &QPushButton::clicked, [&] { ++clicks; });
     form->RunClick([&] {
@@ -84,7 +84,7 @@ TEST_F(WindowTest, AnErrorThatEscapesAClickShowsTheErrorBox) {
     EXPECT_EQ(dialogs.shown[0].text, "'7 ' is not a valid integer value.");
     EXPECT_EQ(dialogs.shown[1].text, "Unable to write to /tmp/x.cfg.");
     EXPECT_EQ(dialogs.shown[2].text, "");
-    EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->toPlainText(), "still here");
+    EXPECT_EQ(Find<QPlainTextEdit>("log")->toPlainText(), "still here");
     EXPECT_TRUE(form->close());
 }
 

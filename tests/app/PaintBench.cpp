@@ -79,14 +79,14 @@ int main(int argc, char** argv) {
                         Ms(timed.inside), 100.0 * Ms(timed.inside) / Ms(wall));
         }
         for (int i = 0; i < runs; ++i) {
-            TForm1 form(clock, WindowDevice{backend}, &dialogs);
+            MainWindow form(clock, WindowDevice{backend}, &dialogs);
             form.show();
             QApplication::processEvents();
             TimedLog timed(form.Log());
             std::pair<bool, WallClock::duration> result;
             form.RunClick([&] { result = upload(timed); });
             allOk = allOk && result.first;
-            std::printf("%7lld us %-30s %10.2f %12.2f %7.1f%%\n", us, "window (Memo1, ProgressBar1)",
+            std::printf("%7lld us %-30s %10.2f %12.2f %7.1f%%\n", us, "window (log, progress bar)",
                         Ms(result.second), Ms(timed.inside), 100.0 * Ms(timed.inside) / Ms(result.second));
         }
     }

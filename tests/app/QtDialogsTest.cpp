@@ -168,7 +168,7 @@ TEST(QtDialogs, OpenDialogsCarryTheirOwnTitles) {
     const std::string dir = QDir(folder.path()).absolutePath().toStdString() + "/";
     for (const std::string_view title : {kReadConfigDialogTitle, kFirmwareDialogTitle}) {
         FileDialogSeen seen;
-        const FileDialogOptions open{dir, {}, {}, "OpenDialog1", std::string(title)};
+        const FileDialogOptions open{dir, {}, {}, "readFromFile", std::string(title)};
         Choose([&] { return boxes.OpenFile(open); }, seen, {});
         EXPECT_EQ(seen.title.toStdString(), title);
     }
@@ -208,31 +208,47 @@ protected:
 TEST_F(DialogFolders, TheirOwnFolderWhenItExistsElseTheLastUsedElseHome) {
     const std::string missing = Abs(beside).toStdString() + "/config/";
     const std::string existing = Abs(beside).toStdString() + "/";
-    for (const char* dialog : {"OpenDialog1", "SaveDialog1", "OpenDialog2"}) {
+    for (const char* dialog : {"readFromFile", "saveToFile", "uploadFirmware"}) {
         SCOPED_TRACE(dialog);
         EXPECT_EQ(StartedIn(dialog, missing), Abs(home));  // first time: home
         EXPECT_EQ(StartedIn(dialog, existing), Abs(beside));
     }
     // A file chosen by the first open dialog: only that dialog starts there from now on, and a
     // cancelled dialog forgets nothing.
-    StartedIn("OpenDialog1", missing, QDir(chosen.path()).filePath("station.cfg"));
-    StartedIn("OpenDialog1", missing);
-    EXPECT_EQ(StartedIn("OpenDialog1", missing), Abs(chosen));
-    EXPECT_EQ(StartedIn("OpenDialog2", missing), Abs(home));
-    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(home));
+    StartedIn("readFromFile", missing, QDir(chosen.path()).filePath("station.cfg"));
+    StartedIn("readFromFile", missing);
+    EXPECT_EQ(StartedIn("readFromFile", missing), Abs(chosen));
+    EXPECT_EQ(StartedIn("uploadFirmware", missing), Abs(home));
+    EXPECT_EQ(StartedIn("saveToFile", missing), Abs(home));
     // A folder beside the program that exists still wins over the remembered one.
-    EXPECT_EQ(StartedIn("OpenDialog1", existing), Abs(beside));
+    EXPECT_EQ(StartedIn("readFromFile", existing), Abs(beside));
 
     // Saved in a file under the settings folder, so a later start finds it.
     const QString file = settingsRoot.path() + "/Nimbo/Nimbo Configurator.ini";
-    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("FileDialogs/OpenDialog1").toString(), Abs(chosen));
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("FileDialogs/readFromFile").toString(), Abs(chosen));
 
     // A remembered folder that is gone: home again.
     ASSERT_TRUE(QDir(chosen.path()).mkdir("gone"));
-    StartedIn("SaveDialog1", missing, QDir(chosen.path()).filePath("gone/x.cfg"));
-    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(chosen) + "/gone");
+    StartedIn("saveToFile", missing, QDir(chosen.path()).filePath("gone/x.cfg"));
+    EXPECT_EQ(StartedIn("saveToFile", missing), Abs(chosen) + "/gone");
     ASSERT_TRUE(QDir(chosen.path()).rmdir("gone"));
-    EXPECT_EQ(StartedIn("SaveDialog1", missing), Abs(home));
+    EXPECT_EQ(StartedIn("saveToFile", missing), Abs(home));
+}
+
+TEST_F(DialogFolders, FoldersRememberedByEarlierVersionsAreKept) {
+    const std::string missing = Abs(beside).toStdString() + "/config/";
+    const QString file = settingsRoot.path() + "/Nimbo/Nimbo Configurator.ini";
+    {
+        QSettings earlier(file, QSettings::IniFormat);
+        earlier.setValue("FileDialogs/OpenDialog1", Abs(chosen));
+        earlier.setValue("FileDialogs/OpenDialog2", Abs(beside));
+    }
+    EXPECT_EQ(StartedIn("readFromFile", missing), Abs(chosen));
+    EXPECT_EQ(StartedIn("uploadFirmware", missing), Abs(beside));
+    EXPECT_EQ(StartedIn("saveToFile", missing), Abs(home));
+    // A folder chosen now wins over the one remembered before.
+    StartedIn("readFromFile", missing, QDir(home.path()).filePath("station.cfg"));
+    EXPECT_EQ(StartedIn("readFromFile", missing), Abs(home));
 }
 
 TEST(QtDialogs, FiltersBecomeQtNameFilters) {

@@ -24,15 +24,15 @@ TEST_F(WindowTest, RendersEveryPageAndTheHelpAndSplashWindows) {
     form->Log().StepProgress();
     form->show();
     QApplication::processEvents();
-    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pages"));
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         EXPECT_TRUE(Save(*form, QStringLiteral("page%1-%2").arg(i + 1).arg(pages->widget(i)->objectName())));
     }
-    form->HelpWindow().show();
-    EXPECT_TRUE(Save(form->HelpWindow(), QStringLiteral("help-window")));
-    form->HelpWindow().hide();
-    TSplashScreen splash;
+    form->Help().show();
+    EXPECT_TRUE(Save(form->Help(), QStringLiteral("help-window")));
+    form->Help().hide();
+    SplashScreen splash;
     splash.show();
     EXPECT_TRUE(Save(splash, QStringLiteral("splash-window")));
 }

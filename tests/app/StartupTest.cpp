@@ -35,11 +35,11 @@ TEST(Startup, ShowsTheMainWindowAndEndsWithZeroWhenItCloses) {
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool ran = false;
-    options.beforeEventLoop = [&](TForm1& form) {
+    options.beforeEventLoop = [&](MainWindow& form) {
         ran = true;
         EXPECT_EQ(QApplication::applicationName(), "Nimbo Configurator");
         EXPECT_TRUE(form.isVisible());
-        EXPECT_FALSE(form.HelpWindow().isVisible());
+        EXPECT_FALSE(form.Help().isVisible());
         for (QWidget* top : QApplication::topLevelWidgets()) {
             EXPECT_NE(top->objectName(), "SplashScreen") << "the splash window outlived the wait";
         }
@@ -60,9 +60,9 @@ TEST(Startup, TheEmulatorKeepsItsMemoryInItsFile) {
     options.device.emulators = {{file, {}}};
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
-    options.beforeEventLoop = [&](TForm1& form) {
+    options.beforeEventLoop = [&](MainWindow& form) {
         form.Fields().SetText(FieldId::Callsign, "SP9NEW");
-        form.Button5Click();
+        form.WriteConfigClicked();
         QTimer::singleShot(0, &form, &QWidget::close);
     };
     EXPECT_EQ(RunConfigurator(App(), options), 0);
@@ -84,7 +84,7 @@ TEST(Startup, AnEmulatorFileThatCannotServeEndsTheProgramWithTheErrorBox) {
     options.splashWait = std::chrono::milliseconds(0);
     options.dialogs = &dialogs;
     bool shown = false;
-    options.beforeEventLoop = [&](TForm1&) { shown = true; };
+    options.beforeEventLoop = [&](MainWindow&) { shown = true; };
     EXPECT_EQ(RunConfigurator(App(), options), 0);
     EXPECT_FALSE(shown);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -111,7 +111,7 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
         StartupOptions options;  // creates good.bin
         options.device.emulators = {{good, {}}};
         options.splashWait = std::chrono::milliseconds(0);
-        options.beforeEventLoop = [](TForm1& form) { QTimer::singleShot(0, &form, &QWidget::close); };
+        options.beforeEventLoop = [](MainWindow& form) { QTimer::singleShot(0, &form, &QWidget::close); };
         ScriptedDialogs dialogs;
         options.dialogs = &dialogs;
         RunConfigurator(App(), options);
@@ -142,7 +142,7 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
         options.splashWait = std::chrono::milliseconds(0);
         options.dialogs = &dialogs;
         bool shown = false;
-        options.beforeEventLoop = [&](TForm1& form) {
+        options.beforeEventLoop = [&](MainWindow& form) {
             shown = true;
             QTimer::singleShot(0, &form, &QWidget::close);
         };
@@ -161,8 +161,8 @@ TEST(Startup, EmulatorFilesThatCannotServeAreRefusedAtOnce) {
               (QStringList{"good.bin", "hard.bin", "soft.bin"}));
 }
 
-QStringList WindowLog(TForm1& form) {
-    const QString text = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+QStringList WindowLog(MainWindow& form) {
+    const QString text = form.findChild<QPlainTextEdit*>(QStringLiteral("log"))->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -181,9 +181,9 @@ TEST(Startup, SeveralEmulatedNimbosAndTheDeviceChosenByItsPath) {
         options.splashWait = std::chrono::milliseconds(0);
         options.dialogs = &dialogs;
         QStringList log;
-        options.beforeEventLoop = [&](TForm1& form) {
+        options.beforeEventLoop = [&](MainWindow& form) {
             form.Fields().SetText(FieldId::Callsign, callsign);
-            form.Button5Click();
+            form.WriteConfigClicked();
             log = WindowLog(form);
             QTimer::singleShot(0, &form, &QWidget::close);
         };
@@ -230,8 +230,8 @@ TEST(Startup, ANimboThisUserMayNotOpenIsExplainedInTheLog) {
         options.splashWait = std::chrono::milliseconds(0);
         options.dialogs = &dialogs;
         QStringList log;
-        options.beforeEventLoop = [&](TForm1& form) {
-            form.Button4Click();
+        options.beforeEventLoop = [&](MainWindow& form) {
+            form.ReadConfigClicked();
             log = WindowLog(form);
             QTimer::singleShot(0, &form, &QWidget::close);
         };
@@ -260,9 +260,9 @@ TEST(Startup, ADeviceThatIsNoNimboIsRefusedUnopened) {
     NimboDeviceLogic device;
     EmulatedHidBackend backend{device};
     backend.SetOtherDevicesBefore(2);
-    TForm1 form(clock, WindowDevice{backend, nullptr, std::string("emulated:other-1")}, &dialogs);
-    form.Button4Click();
-    form.Button5Click();
+    MainWindow form(clock, WindowDevice{backend, nullptr, std::string("emulated:other-1")}, &dialogs);
+    form.ReadConfigClicked();
+    form.WriteConfigClicked();
     const QString why = QStringLiteral("emulated:other-1 is not a Nimbo (USB id 046e:c001); it was not opened.");
     EXPECT_EQ(WindowLog(form), (QStringList{"Nimbo not found.", why, "Nimbo not found.", why}));
     EXPECT_EQ(backend.Opens("emulated:other-1"), 0);
@@ -271,7 +271,7 @@ TEST(Startup, ADeviceThatIsNoNimboIsRefusedUnopened) {
 }
 
 TEST(Startup, SplashWindowIsTheFramelessPictureOnTop) {
-    TSplashScreen splash;
+    SplashScreen splash;
     EXPECT_EQ(splash.size(), QSize(254, 254));
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -297,7 +297,7 @@ private:
 // The splash is on the screen and painted before the wait starts, and a repaint that the
 // screen asks for during the wait is done then, not after it.
 TEST(Startup, SplashIsPaintedBeforeTheWaitAndRepaintsDuringIt) {
-    TSplashScreen splash;
+    SplashScreen splash;
     PaintCounter counter(splash);
     splash.ShowAndPaint();
     ASSERT_NE(splash.windowHandle(), nullptr);

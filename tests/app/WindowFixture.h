@@ -24,7 +24,7 @@ protected:
     ScriptedDialogs dialogs;
     NimboDeviceLogic device;
     EmulatedHidBackend backend{device};
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(clock, WindowDevice{backend}, &dialogs);
+    std::unique_ptr<MainWindow> form = std::make_unique<MainWindow>(clock, WindowDevice{backend}, &dialogs);
 
     template <typename W>
     W* Find(const char* name) const {

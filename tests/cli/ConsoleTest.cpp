@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "cli/Console.h"
 #include "cli/ConsoleDialogs.h"
@@ -200,8 +208,10 @@ TEST(Console, AMessageShowsEachPartInItsEncoding) {
     }
 }
 
+#ifndef _WIN32
 // A request to end the program that comes while a transfer is held is told once, on a
 // line of its own, and the bar goes on beneath it.
+// POSIX signals: Windows asks a console's Ctrl+C handler instead.
 TEST(Console, AHeldRequestToEndIsToldOnceBetweenTheLines) {
     Streams s;
     {
@@ -209,8 +219,10 @@ TEST(Console, AHeldRequestToEndIsToldOnceBetweenTheLines) {
         const SignalHold hold;
         log.BeginProgress(4);
         Pages(log, 1, 2, 4, "Page written: ");
-        std::raise(SIGINT);
-        std::raise(SIGTERM);
+        // As a terminal's Ctrl+C or `kill` sends them: to the process, not to this thread.
+        ::kill(::getpid(), SIGINT);
+        ::kill(::getpid(), SIGTERM);
+        for (int i = 0; i < 5000 && !SignalHold::Requested(); ++i) std::this_thread::sleep_for(1ms);
         Pages(log, 3, 4, 4, "Page written: ");
         log.AddLogLine("Eeprom write success");
         log.ResetProgress();
@@ -223,6 +235,7 @@ TEST(Console, AHeldRequestToEndIsToldOnceBetweenTheLines) {
                                    }));
     EXPECT_TRUE(SignalHold::Requested());
 }
+#endif
 
 TEST(ConsoleDialogs, PrintWhatEachBoxShowsAndAnswerFileDialogsInOrder) {
     Streams s;

@@ -225,7 +225,7 @@ TEST_F(Export, SaveToFileAsksInTheConfigFolderAndCancelLeavesTheFileAlone) {
     EXPECT_EQ(dialogs.shown[0].options.initialDir, ConfigFolder());
     EXPECT_EQ(dialogs.shown[0].options.filter, "Nimbo config files (*.cfg)|*.cfg");
     EXPECT_EQ(dialogs.shown[0].options.fileName, "nimbo.cfg");
-    EXPECT_EQ(dialogs.shown[0].options.dialog, "SaveDialog1");
+    EXPECT_EQ(dialogs.shown[0].options.dialog, "saveToFile");
     EXPECT_TRUE(dialogs.shown[0].options.title.empty());
 
     dialogs.QueueFile(path);

@@ -300,7 +300,7 @@ TEST_F(Import, ReadFromFileAsksInTheConfigFolderAndCancelChangesNothing) {
     EXPECT_EQ(dialogs.shown[0].options.initialDir, ConfigFolder());
     EXPECT_EQ(dialogs.shown[0].options.filter, "Nimbo config files (*.cfg)|*.cfg");
     EXPECT_EQ(dialogs.shown[0].options.fileName, "");
-    EXPECT_EQ(dialogs.shown[0].options.dialog, "OpenDialog1");
+    EXPECT_EQ(dialogs.shown[0].options.dialog, "readFromFile");
     EXPECT_EQ(dialogs.shown[0].options.title, "Read configuration from file");
 
     const std::string path = folder.File("in.cfg");
