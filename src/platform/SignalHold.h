@@ -18,6 +18,7 @@ void IgnoreBrokenPipes();
 // that came meanwhile is not acted on any more: the holder decides what to do. A request
 // the program was started to ignore (nohup, a background job) stays ignored. Holds nest;
 // all of them belong to one thread, whose system calls the requests never interrupt.
+// Asking whether a request came costs no system call: the holding thread reads a flag.
 class SignalHold {
 public:
     SignalHold();
