@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -39,9 +40,15 @@ struct Operation {
 double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 #ifndef _WIN32
+struct CliTimes {
+    WallClock::duration wall;
+    std::chrono::microseconds processor;  // user and system time of the program
+};
+
 // One run of nimbo-cli with its standard error going to a file, as a user's script
-// would have it; the wall time from start to exit.
-std::optional<WallClock::duration> RunCli(const std::vector<std::string>& args, const std::string& errFile) {
+// would have it: the wall time from start to exit, and the processor time it used,
+// which other work on a shared machine inflates less.
+std::optional<CliTimes> RunCli(const std::vector<std::string>& args, const std::string& errFile) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -55,8 +62,10 @@ std::optional<WallClock::duration> RunCli(const std::vector<std::string>& args, 
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::nullopt;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return WallClock::now() - start;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto micros = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    return CliTimes{WallClock::now() - start, micros(usage.ru_utime) + micros(usage.ru_stime)};
 }
 
 // The configurator's own time per page through nimbo-cli, with the emulated device
@@ -72,12 +81,13 @@ bool CliPerPage(const std::filesystem::path& largest) {
     }
     const std::string device = (folder / "device.bin").string();
     const std::string err = (folder / "stderr.txt").string();
-    const auto best = [&](const std::filesystem::path& file) -> std::optional<WallClock::duration> {
-        WallClock::duration shortest = WallClock::duration::max();
+    const auto best = [&](const std::filesystem::path& file) -> std::optional<CliTimes> {
+        CliTimes shortest{WallClock::duration::max(), std::chrono::microseconds::max()};
         for (int i = 0; i < 30; ++i) {
             auto took = RunCli({NIMBO_CLI_PATH, "--emulator", device, "firmware", file.string()}, err);
             if (!took) return std::nullopt;
-            shortest = std::min(shortest, *took);
+            shortest.wall = std::min(shortest.wall, took->wall);
+            shortest.processor = std::min(shortest.processor, took->processor);
         }
         return shortest;
     };
@@ -89,9 +99,14 @@ bool CliPerPage(const std::filesystem::path& largest) {
         return false;
     }
     std::printf("\nthrough nimbo-cli, standard error to a file (best of 30):\n");
-    std::printf("%-28s %12.3f ms\n", "upload of 1 page", Seconds(*one) * 1e3);
-    std::printf("%-28s %12.3f ms\n", "upload of 1696 pages", Seconds(*all) * 1e3);
-    std::printf("%-28s %12.2f us\n", "per page", Seconds(*all - *one) / 1695 * 1e6);
+    std::printf("%-28s %12s %16s\n", "", "wall", "processor");
+    const auto row = [](const char* what, double wall, double processor, const char* unit) {
+        std::printf("%-28s %9.2f %s %13.2f %s\n", what, wall, unit, processor, unit);
+    };
+    row("upload of 1 page", Seconds(one->wall) * 1e3, Seconds(one->processor) * 1e3, "ms");
+    row("upload of 1696 pages", Seconds(all->wall) * 1e3, Seconds(all->processor) * 1e3, "ms");
+    row("per further page", Seconds(all->wall - one->wall) / 1695 * 1e6,
+        Seconds(all->processor - one->processor) / 1695 * 1e6, "us");
     return true;
 }
 #endif
