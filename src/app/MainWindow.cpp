@@ -81,7 +81,7 @@ TForm1::TForm1(const Clock& clock, WindowDevice device, Dialogs* dialogs)
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("Form1"));
     // The window's log stays as specified: no word about other Nimbos.
-    configurator_->ChooseDevice(device_.path, false);
+    configurator_->ChooseDevice(device_.path, false, device_.serial);
 
     InstallAccessibleInterfaces();
 
