@@ -81,7 +81,7 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("mainWindow"));
     // The window's log stays as specified: no word about other Nimbos.
-    configurator_->ChooseDevice(device_.path, false);
+    configurator_->ChooseDevice(device_.path, false, device_.serial);
 
     InstallAccessibleInterfaces();
 

@@ -34,6 +34,8 @@ struct WindowDevice {
     // "--device PATH": the operations use exactly the interface at PATH; without it the
     // first Nimbo this user may open. The core logs why a PATH cannot be used.
     std::optional<std::string> path = std::nullopt;
+    // "--serial S": the one Nimbo whose serial number is S.
+    std::optional<std::string> serial = std::nullopt;
 };
 
 class MainWindow final : public QWidget {

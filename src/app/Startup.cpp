@@ -20,7 +20,7 @@ namespace nimbo {
 
 std::string UsageText() {
     return "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
-           "                          [--emulator-latency MS] [--device PATH]\n"
+           "                          [--emulator-latency MS] [--device PATH | --serial S]\n"
            "\n" +
            std::string(DeviceOptionsUsage()) +
            "  -h, --help                show this text\n"
@@ -109,7 +109,8 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
 
         const SystemClock clock;
         DeviceAccess device(options.device, clock);
-        MainWindow window(clock, {device.Backend(), &device, options.device.devicePath}, options.dialogs);
+        MainWindow window(clock, {device.Backend(), &device, options.device.devicePath, options.device.serialNumber},
+                          options.dialogs);
 
         splash->Hold(options.splashWait);
         splash.reset();

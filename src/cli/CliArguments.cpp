@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/FileIdentity.h"
+#include "platform/RegularFile.h"
 
 namespace nimbo::cli {
 
@@ -15,17 +16,58 @@ struct CommandDef {
     bool takesOutput;  // -o OUT, required
     bool takesForce;   // --force
     bool takesJson;    // --json
+    bool usesDevice;   // the device options and --quiet mean something to it
+    std::string_view synopsis;  // after "nimbo-cli"
+    std::string_view summary;   // its line in the list of commands
+    std::string_view details;   // what `COMMAND --help` says it does
 };
 
 constexpr std::array<CommandDef, 8> kCommands{{
-    {"pack", Command::Pack, 1, true, true, false},
-    {"unpack", Command::Unpack, 1, true, false, false},
-    {"list", Command::List, 0, false, false, true},
-    {"version", Command::Version, 0, false, false, true},
-    {"read", Command::Read, 0, true, false, false},
-    {"write", Command::Write, 1, false, true, false},
-    {"firmware", Command::Firmware, 1, false, true, false},
-    {"diff", Command::Diff, 2, false, false, true},
+    {"pack", Command::Pack, 1, true, true, false, false, "pack [--force] IN.cfg -o OUT.bin",
+     "check a configuration file and pack it into a\ndevice image",
+     "Reads the configuration file IN.cfg as the window's \"Read from file\" does,\n"
+     "checks and packs its settings as \"Write config\" would send them, and saves\n"
+     "the 2048-byte device image to OUT.bin. A file with unknown keys, numbers that\n"
+     "are no numbers, values past their choices or missing settings is refused, and\n"
+     "each such place is listed.\n"},
+    {"unpack", Command::Unpack, 1, true, false, false, false, "unpack IN.bin -o OUT.cfg",
+     "turn a 2048-byte device image into a\nconfiguration file",
+     "Checks the version of the 2048-byte device image IN.bin, unpacks its settings\n"
+     "as \"Read config\" does and saves them as the configuration file OUT.cfg.\n"},
+    {"list", Command::List, 0, false, false, true, true, "list [--json]",
+     "list the connected Nimbos: path, serial number, access",
+     "Prints one line for each connected Nimbo: its path (what --device takes), then\n"
+     "serial S when it has a serial number (what --serial takes; quoted when it holds\n"
+     "a blank, a quote or a backslash), then no access when this user may not open\n"
+     "it. Exit status 1 when no listed Nimbo can be opened; with --json an empty\n"
+     "list is an answer too, {\"devices\": []}.\n"},
+    {"version", Command::Version, 0, false, false, true, true, "version [--json]",
+     "show the device's firmware version",
+     "Asks the device for its firmware version and prints \"Firmware version: X.YY\".\n"},
+    {"read", Command::Read, 0, true, false, false, true, "read -o OUT.cfg",
+     "read the device's configuration into a file",
+     "Reads the device's 64 configuration pages and its firmware version, as \"Read\n"
+     "config\" does, and saves the settings to OUT.cfg. OUT.cfg is checked before\n"
+     "the device is asked: its folder must exist and take files.\n"},
+    {"write", Command::Write, 1, false, true, false, true, "write [--force] [--verify] IN.cfg",
+     "write a configuration file to the device; --verify\nreads the whole image back and compares it",
+     "Reads IN.cfg as pack does, then writes its settings to the device's 64\n"
+     "configuration pages, as \"Write config\" does. Nothing is sent before the file\n"
+     "has been read and checked.\n"},
+    {"firmware", Command::Firmware, 1, false, true, false, true, "firmware [--force] FILE",
+     "upload a firmware file to the device (no --verify:\nthe device cannot send its firmware back)",
+     "Uploads the firmware file FILE to the device, 32 bytes a page, as \"Upload\n"
+     "firmware\" does. A Nimbo configuration file or image is no firmware and is\n"
+     "refused. The device cannot send its firmware back: there is no --verify.\n"},
+    {"diff", Command::Diff, 2, false, false, true, true, "diff [--all] [--show-passwords] [--json] A B",
+     "list the settings that differ between A and B, each\na configuration file, a 2048-byte image or the word\n"
+     "device (read from the device; no file is touched;\na file called device is ./device)",
+     "Prints one line for each setting that differs between A and B, in page order:\n"
+     "the page, the setting's label, its file key, then the two values in double\n"
+     "quotes (a quote or backslash in a value as \\\" or \\\\), apart by tabs. A and B\n"
+     "are each a configuration file, a 2048-byte image or the word device (read\n"
+     "from the device; a file called device is ./device). Exit status 0 the same,\n"
+     "1 different, 2 trouble.\n"},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -35,14 +77,87 @@ const CommandDef* FindCommand(std::string_view name) {
     return nullptr;
 }
 
+const CommandDef& DefOf(Command command) {
+    for (const CommandDef& def : kCommands) {
+        if (def.command == command) return def;
+    }
+    return kCommands[0];
+}
+
+// Where an option's help belongs.
+enum class For { All, Device, Output, Force, Verify, Diff, Json, Overall };
+
+struct OptionHelp {
+    For applies;
+    std::string_view text;
+};
+
+constexpr std::string_view kDeviceOptionsMark = "";
+
+constexpr OptionHelp kOptionHelp[] = {
+    {For::Output, "  -o OUT                    the file the result is saved to; - is standard\n"
+                  "                            output (OUT is never the input or an emulator file)\n"},
+    {For::Force, "  --force                   pack or write a file that reads otherwise than it\n"
+                 "                            says; upload a configuration file or image as\n"
+                 "                            firmware\n"},
+    {For::Verify, "  --verify                  write: read the image back; a page that differs is\n"
+                  "                            named with its settings and the exit status is 1\n"},
+    {For::Diff, "  --all                     diff: compare the clock fields and the write id too\n"
+                "  --show-passwords          diff: show passwords instead of (differs)\n"},
+    {For::Json, "  --json                    list, version, diff: one JSON document on standard\n"
+                "                            output (none on trouble); messages stay on standard\n"
+                "                            error\n"},
+    {For::Device, kDeviceOptionsMark},
+    {For::Device, "  -q, --quiet               no page lines and no progress bar: only results,\n"
+                  "                            warnings and errors\n"},
+    {For::All, "  --                        end of options: what follows is a file or command\n"
+               "  -h, --help                show this text\n"},
+    {For::Overall, "  --version                 show the configurator's version\n"},
+};
+
+bool Applies(For applies, const CommandDef* def) {
+    if (def == nullptr) return true;  // the whole usage
+    switch (applies) {
+    case For::All: return true;
+    case For::Device: return def->usesDevice;
+    case For::Output: return def->takesOutput;
+    case For::Force: return def->takesForce;
+    case For::Verify: return def->command == Command::Write;
+    case For::Diff: return def->command == Command::Diff;
+    case For::Json: return def->takesJson;
+    case For::Overall: return false;
+    }
+    return false;
+}
+
+std::string OptionsText(const CommandDef* def) {
+    std::string text = "Options:\n";
+    for (const OptionHelp& option : kOptionHelp) {
+        if (!Applies(option.applies, def)) continue;
+        text += option.text.empty() ? std::string(DeviceOptionsUsage()) : std::string(option.text);
+    }
+    return text;
+}
+
+// The command's line in the list: the summary beside the synopsis when it fits, each
+// further line beneath it.
+std::string CommandLine(const CommandDef& def) {
+    constexpr std::size_t kColumn = 28;
+    std::string text = "  " + std::string(def.synopsis);
+    text += text.size() + 2 <= kColumn ? std::string(kColumn - text.size(), ' ') : "\n" + std::string(kColumn, ' ');
+    for (const char c : def.summary) text += c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, c);
+    return text + "\n";
+}
+
 }  // namespace
 
 CliArguments ParseArguments(std::span<const std::string> args) {
+    bool help = false;
     for (const std::string& arg : args) {
         if (arg == "--") break;  // a file may be called --help
-        if (arg == "--help" || arg == "-h") return CliArguments{};
+        if (arg == "--help" || arg == "-h") help = true;
     }
-    if (args.size() == 1 && args[0] == "--version") {
+    if (!help && args.size() == 1 && args[0] == "--version") {
         CliArguments version;
         version.command = Command::ProgramVersion;
         return version;
@@ -59,35 +174,49 @@ CliArguments ParseArguments(std::span<const std::string> args) {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (TakeDeviceOption(args, i, result.device)) {
+        // With --help, only the command matters: what else is wrong is not said.
+        try {
+            if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+                if (TakeDeviceOption(args, i, result.device)) {
+                    continue;
+                } else if (auto o = OptionValue(args, i, "-o")) {
+                    if (output) throw UsageError("-o given twice");
+                    output = *o;
+                } else if (arg == "--force") {
+                    result.force = true;
+                } else if (arg == "--verify") {
+                    result.verify = true;
+                } else if (arg == "--json") {
+                    result.json = true;
+                } else if (arg == "--all") {
+                    result.all = true;
+                } else if (arg == "--show-passwords") {
+                    result.showPasswords = true;
+                } else if (arg == "-q" || arg == "--quiet") {
+                    result.quiet = true;
+                } else if (arg == "--help" || arg == "-h") {
+                    // taken above
+                } else {
+                    throw UsageError("unknown option " + arg);
+                }
                 continue;
-            } else if (auto o = OptionValue(args, i, "-o")) {
-                if (output) throw UsageError("-o given twice");
-                output = *o;
-            } else if (arg == "--force") {
-                result.force = true;
-            } else if (arg == "--verify") {
-                result.verify = true;
-            } else if (arg == "--json") {
-                result.json = true;
-            } else if (arg == "--all") {
-                result.all = true;
-            } else if (arg == "--show-passwords") {
-                result.showPasswords = true;
-            } else {
-                throw UsageError("unknown option " + arg);
             }
-            continue;
+            if (def == nullptr) {
+                def = FindCommand(arg);
+                if (def == nullptr) throw UsageError("unknown command " + arg);
+            } else if (files.size() < static_cast<std::size_t>(def->files)) {
+                files.push_back(arg);
+            } else {
+                throw UsageError("unexpected argument " + arg);
+            }
+        } catch (const UsageError&) {
+            if (!help) throw;
         }
-        if (def == nullptr) {
-            def = FindCommand(arg);
-            if (def == nullptr) throw UsageError("unknown command " + arg);
-        } else if (files.size() < static_cast<std::size_t>(def->files)) {
-            files.push_back(arg);
-        } else {
-            throw UsageError("unexpected argument " + arg);
-        }
+    }
+    if (help) {
+        CliArguments helpText;
+        if (def != nullptr) helpText.helpOn = def->command;
+        return helpText;
     }
 
     if (def == nullptr) throw UsageError("no command given");
@@ -108,6 +237,9 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");
     }
+    if (files.size() == 2 && files[0] == kStandardInput && files[1] == kStandardInput) {
+        throw UsageError("standard input (-) can be read only once");
+    }
     if (output && output->empty()) throw UsageError("-o needs a file");
 
     result.command = def->command;
@@ -119,7 +251,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
 
 void RefuseOverwritingInputs(const CliArguments& args) {
     if (args.output.empty() || args.output == kStandardOutput) return;
-    if (!args.input.empty() && SameFile(args.output, args.input)) {
+    if (!args.input.empty() && args.input != kStandardInput && SameFile(args.output, args.input)) {
         throw UsageError("-o " + args.output + " is the input file " + args.input);
     }
     for (const EmulatedNimbo& emulator : args.device.emulators) {
@@ -131,50 +263,45 @@ void RefuseOverwritingInputs(const CliArguments& args) {
 }
 
 std::string_view UsageText() {
-    static const std::string text = std::string("Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
-           "                 [--emulator-latency MS] [--device PATH] COMMAND [ARGS]\n"
-           "       nimbo-cli --version\n"
-           "\n"
-           "Commands:\n"
-           "  pack IN.cfg -o OUT.bin    check a configuration file and pack it into a device image\n"
-           "  unpack IN.bin -o OUT.cfg  turn a 2048-byte device image into a configuration file\n"
-           "  list                      list the connected Nimbos: path, serial number, access\n"
-           "  version                   show the device's firmware version\n"
-           "  read -o OUT.cfg           read the device's configuration into a file\n"
-           "  write [--verify] IN.cfg   write a configuration file to the device; --verify\n"
-           "                            reads the whole image back and compares it\n"
-           "  firmware FILE             upload a firmware file to the device (no --verify:\n"
-           "                            the device cannot send its firmware back)\n"
-           "  diff [--all] [--show-passwords] A B\n"
-           "                            list the settings that differ between A and B, each\n"
-           "                            a configuration file, a 2048-byte image or the word\n"
-           "                            device (read from the device; no file is touched;\n"
-           "                            a file called device is ./device)\n"
-           "\n"
-           "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
-           "missing settings, and list them; --force lists them and uses the file as it reads.\n"
-           "-o - writes the result to standard output.\n"
-           "\n"
-           "Options:\n") + std::string(DeviceOptionsUsage()) +
-           "  --force                   pack or write a file that reads otherwise than it says\n"
-           "  --verify                  write: read the image back; a page that differs is\n"
-           "                            named with its settings and the exit status is 1\n"
-           "  --all                     diff: compare the clock fields and the write id too\n"
-           "  --show-passwords          diff: show passwords instead of (differs)\n"
-           "  --json                    list, version, diff: one JSON document on standard\n"
-           "                            output (none on trouble); messages stay on standard\n"
-           "                            error\n"
-           "  --                        end of options: what follows is a file or command\n"
-           "  -h, --help                show this text\n"
-           "  --version                 show the configurator's version\n"
-           "\n"
-           "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
-           "and end with its result; the other commands end at once. write --verify\n"
-           "then reads nothing back, or stops its read-back at the next page: the\n"
-           "configuration was written whole but is not verified (exit status 1).\n"
-           "\n"
-           "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
-           "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
+    static const std::string text = [] {
+        std::string usage =
+            "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+            "                 [--emulator-latency MS] [--device PATH | --serial S] [-q]\n"
+            "                 COMMAND [ARGS]\n"
+            "       nimbo-cli COMMAND --help\n"
+            "       nimbo-cli --version\n"
+            "\n"
+            "Commands:\n";
+        for (const CommandDef& def : kCommands) usage += CommandLine(def);
+        usage +=
+            "\n"
+            "pack and write refuse a file with unknown keys, numbers that are no numbers,\n"
+            "values past their choices or missing settings, and list them; --force lists\n"
+            "them and uses the file as it reads. An input file given as - is standard\n"
+            "input; -o - writes the result to standard output.\n"
+            "\n";
+        usage += OptionsText(nullptr);
+        usage +=
+            "\n"
+            "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
+            "and end with its result; the other commands end at once. write --verify\n"
+            "then reads nothing back, or stops its read-back at the next page: the\n"
+            "configuration was written whole but is not verified (exit status 1).\n"
+            "\n"
+            "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
+            "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
+        return usage;
+    }();
+    return text;
+}
+
+std::string CommandUsageText(Command command) {
+    const CommandDef& def = DefOf(command);
+    std::string text = "Usage: nimbo-cli " + std::string(def.usesDevice ? "[DEVICE OPTIONS] [-q] " : "") +
+                       std::string(def.synopsis) + "\n\n" + std::string(def.details);
+    if (def.files > 0) text += "An input file given as - is standard input.\n";
+    if (def.takesOutput) text += "-o - writes the result to standard output.\n";
+    text += "\n" + OptionsText(&def);
     return text;
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::string_view kStandardOutput = "-";
 
 struct CliArguments {
     Command command = Command::Help;
-    DeviceOptions device;                     // --emulator FILE..., --device PATH
+    std::optional<Command> helpOn;            // Help: `COMMAND --help` asks for that command's part
+    DeviceOptions device;                     // --emulator FILE..., --device PATH, --serial S
     std::string input;                        // IN.cfg, IN.bin, the firmware FILE or diff's A
     std::string second;                       // diff's B
     std::string output;                       // -o OUT
@@ -28,10 +29,14 @@ struct CliArguments {
     bool json = false;                        // --json: one JSON document on standard output
     bool all = false;                         // diff --all: the clock fields and the write id too
     bool showPasswords = false;               // diff --show-passwords
+    bool quiet = false;                       // -q, --quiet: no page lines, no progress bar
 };
 
-// A command line that does not fit the usage; what() says what is wrong.
+// A command line that does not fit the usage; what() says what is wrong, in one line.
 using nimbo::UsageError;
+
+// Said on the line after a usage error.
+inline constexpr std::string_view kTryHelpLine = "Try 'nimbo-cli --help'.";
 
 // `args` are the arguments after the program name. Throws UsageError.
 CliArguments ParseArguments(std::span<const std::string> args);
@@ -40,6 +45,9 @@ CliArguments ParseArguments(std::span<const std::string> args);
 // path or a link.
 void RefuseOverwritingInputs(const CliArguments& args);
 
+// The text of --help: every command and option.
 std::string_view UsageText();
+// The text of `COMMAND --help`: that command's usage, what it does and its options.
+std::string CommandUsageText(Command command);
 
 }  // namespace nimbo::cli

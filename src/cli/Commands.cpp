@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fields/FieldSet.h"
+#include "platform/RegularFile.h"
 #include "platform/SignalHold.h"
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
@@ -77,7 +78,8 @@ void PutJson(const Json& document, CommandContext& c) {
     c.console.Result(document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
-// One line per Nimbo interface, its path first: what --device takes.
+// One line per Nimbo interface, its path first: what --device takes; then the serial
+// number, quoted where a blank in it could make it read as more words.
 bool List(const CliArguments& args, CommandContext& c) {
     Session session(c);
     const std::vector<HidInterface> nimbos = session.configurator.ListNimbos();
@@ -85,7 +87,9 @@ bool List(const CliArguments& args, CommandContext& c) {
     Json devices = Json::array();
     for (const HidInterface& hid : nimbos) {
         std::string line = c.console.Shown(hid.path, TextEncoding::Utf8);
-        if (!hid.serialNumber.empty()) line += " serial " + c.console.Shown(hid.serialNumber, TextEncoding::Utf8);
+        if (!hid.serialNumber.empty()) {
+            line += " serial " + c.console.Shown(QuotedWhereNeeded(hid.serialNumber), TextEncoding::Utf8);
+        }
         if (!hid.mayOpen) {
             line += " no access";
             refused.push_back(hid);
@@ -100,14 +104,18 @@ bool List(const CliArguments& args, CommandContext& c) {
             c.console.Data(line);
         }
     }
-    if (args.json) PutJson({{"devices", devices}}, c);
-    if (refused.size() < nimbos.size()) return true;
+    const bool noneMayOpen = refused.size() == nimbos.size();
+    if (args.json) {
+        // The document is the answer, an empty list too; how to get access is still said.
+        PutJson({{"devices", devices}}, c);
+        if (noneMayOpen && !refused.empty()) c.console.Message(NoAccessLine(refused));
+        return true;
+    }
+    if (!noneMayOpen) return true;
     c.console.Message(kNimboNotFoundLine);
     if (!refused.empty()) c.console.Message(NoAccessLine(refused));
     return false;
 }
-
-constexpr std::string_view kNoVersionMessage = "The device did not report its firmware version.";
 
 // The firmware version dialog that ends Read config, as the command's result.
 bool Version(const CliArguments& args, CommandContext& c) {
@@ -134,6 +142,8 @@ bool Version(const CliArguments& args, CommandContext& c) {
 bool Read(const CliArguments& args, CommandContext& c) {
     Session session(c);
     Configurator& configurator = session.configurator;
+    // Known before the 64 pages rather than after them.
+    if (!ToStandardOutput(args)) configurator.CheckSaveTarget(args.output);
     const ReadConfigResult read = configurator.ReadConfig();
     if (!read.unpacked) return false;
     configurator.WarnOnChecksumMismatch(configurator.ReadImage());
@@ -224,9 +234,9 @@ bool Diff(const CliArguments& args, CommandContext& c) {
                 c);
         return true;
     }
-    const auto quoted = [&](std::string_view value) {
-        return "\"" + c.console.Shown(value, TextEncoding::Latin1) + "\"";
-    };
+    // A quote or backslash in a value is escaped, so that neither ends it or reads as
+    // one of the \xHH the console writes for a control character.
+    const auto quoted = [&](std::string_view value) { return c.console.Shown(Quoted(value), TextEncoding::Latin1); };
     std::string text;
     for (const SettingDifference& d : differences) {
         text += d.page + "\t" + d.label + "\t" + d.key + "\t";
@@ -254,9 +264,18 @@ bool Run(const CliArguments& args, CommandContext& c) {
     return true;
 }
 
+bool ReadsStandardInput(const CliArguments& args) {
+    return args.input == kStandardInput || args.second == kStandardInput;
+}
+
 }  // namespace
 
 int RunCommand(const CliArguments& args, CommandContext& context) {
+    if (ReadsStandardInput(args) && context.inputIsTerminal) {
+        // It would wait for typing; nothing to be typed there is a configuration.
+        context.console.Message(kStandardInputIsTerminalMessage);
+        return args.command == Command::Diff ? kExitTrouble : kExitFailed;
+    }
     bool ok = false;
     const bool noError = RunClickHandler(context.dialogs, [&] { ok = Run(args, context); });
     // The emulator writes its memory back when the device closes; losing that is a failure.

@@ -21,12 +21,17 @@ enum ExitStatus : int {
 // Said, with the reason on the next line, when a result could not go to standard output.
 inline constexpr std::string_view kStandardOutputError = "Unable to write to standard output";
 
+// Said instead of waiting when a file given as "-" would be read from a terminal.
+inline constexpr std::string_view kStandardInputIsTerminalMessage =
+    "Standard input is a terminal; give a file, or redirect standard input from one.";
+
 struct CommandContext {
     Console& console;
     ConsoleDialogs& dialogs;
     DeviceAccess& device;
     const Clock& clock;
     bool resultsOnTerminal = false;  // standard output is a terminal
+    bool inputIsTerminal = false;    // standard input is a terminal
     bool differs = false;            // diff found a setting that differs
 };
 

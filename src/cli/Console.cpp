@@ -113,9 +113,15 @@ Console::Console(std::ostream& out, std::ostream& err, bool live, TerminalEncodi
 
 Console::~Console() { Finish(); }
 
+void Console::SetQuiet(bool quiet, std::vector<std::string> progressLines) {
+    quiet_ = quiet;
+    progressLines_ = std::move(progressLines);
+}
+
 void Console::AddLogLine(const UserText& line) {
     AnnounceInterruption();
-    if (terminal_ && inProgress_ && !held_) {
+    if (quiet_ && std::find(progressLines_.begin(), progressLines_.end(), line.Bytes()) != progressLines_.end()) return;
+    if (inProgress_ && !held_) {
         held_ = Shown(line);
         return;
     }
@@ -125,21 +131,21 @@ void Console::AddLogLine(const UserText& line) {
 void Console::BeginProgress(int steps) {
     Settle();
     AnnounceInterruption();
-    if (!terminal_) return;
+    if (!terminal_ && !quiet_) return;
     inProgress_ = true;
     position_ = 0;
     steps_ = std::max(steps, 0);
     label_ = "0/" + std::to_string(steps_);
-    DrawBar();
+    if (!quiet_) DrawBar();
 }
 
 void Console::StepProgress() {
     AnnounceInterruption();
-    if (!terminal_ || !inProgress_) return;
+    if (!inProgress_) return;
     ++position_;
     if (held_) label_ = std::move(*held_);
     held_.reset();
-    DrawBar();
+    if (!quiet_) DrawBar();
 }
 
 void Console::ResetProgress() {

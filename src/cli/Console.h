@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "seams/OperationLog.h"
 
@@ -72,6 +73,10 @@ public:
     const std::optional<std::string>& DataFailure() const { return dataFailure_; }
     // Brings standard error to a clean line end; the program calls it before it exits.
     void Finish();
+    // --quiet: the page lines of a transfer, its bar and the lines in `progressLines`
+    // (which only tell how far an operation got) are left out; results, warnings and
+    // errors are not.
+    void SetQuiet(bool quiet, std::vector<std::string> progressLines = {});
     // What is said once when a request to end the program is held; by default that the
     // transfer is being finished.
     void SetInterruptedLine(std::string line) { interruptedLine_ = std::move(line); }
@@ -87,6 +92,8 @@ private:
     TerminalEncoding encoding_;
     std::optional<std::string> dataFailure_;
     std::string interruptedLine_;
+    bool quiet_ = false;
+    std::vector<std::string> progressLines_;
 
     // The live bar: drawn on the last line of standard error until something else is said.
     bool barOpen_ = false;
@@ -94,8 +101,9 @@ private:
     int position_ = 0;
     int steps_ = 0;
     std::string label_;
-    // A line logged during a transfer is a page line if a step follows it; until then it
-    // is held back, and printed in full when anything else comes first.
+    // A line logged during a transfer (on a terminal, or when quiet) is a page line if a
+    // step follows it; until then it is held back, and printed in full when anything else
+    // comes first.
     std::optional<std::string> held_;
 };
 

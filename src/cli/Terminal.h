@@ -17,6 +17,10 @@ std::optional<int> StandardErrorColumns();
 
 bool StandardOutputIsTerminal();
 
+// True when standard input is an interactive terminal (a console on Windows): a file
+// given as "-" would wait for typing.
+bool StandardInputIsTerminal();
+
 // True when the text nimbo-cli shows the user is to be written in UTF-8: on POSIX when
 // the user's locale (LC_ALL, LC_CTYPE, LANG) has that character set; on Windows always,
 // the console being switched to UTF-8 output until the program ends.

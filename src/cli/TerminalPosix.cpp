@@ -22,6 +22,8 @@ std::optional<int> StandardErrorColumns() {
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 namespace {
 
 // "UTF-8", "utf8", "en_US.UTF-8", "de_DE.utf8": any spelling of the character set's name.

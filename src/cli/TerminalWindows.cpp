@@ -49,6 +49,11 @@ bool StandardOutputIsTerminal() {
     return IsConsole(STD_OUTPUT_HANDLE, &mode);
 }
 
+bool StandardInputIsTerminal() {
+    DWORD mode = 0;
+    return IsConsole(STD_INPUT_HANDLE, &mode);
+}
+
 namespace {
 
 UINT consoleCodePage = 0;

@@ -19,8 +19,9 @@ namespace {
 using namespace nimbo;
 using namespace nimbo::cli;
 
+// One line of what is wrong, as git and coreutils say it; the usage is one --help away.
 int UsageFailure(std::string_view what) {
-    std::cerr << "nimbo-cli: " << what << "\n\n" << UsageText();
+    std::cerr << "nimbo-cli: " << what << '\n' << kTryHelpLine << '\n';
     return kExitUsage;
 }
 
@@ -40,7 +41,9 @@ int Main(const std::vector<std::string>& argv) {
     } catch (const UsageError& e) {
         return UsageFailure(e.what());
     }
-    if (args.command == Command::Help) return PrintOnStandardOutput(UsageText());
+    if (args.command == Command::Help) {
+        return PrintOnStandardOutput(args.helpOn ? CommandUsageText(*args.helpOn) : std::string(UsageText()));
+    }
     if (args.command == Command::ProgramVersion) {
         return PrintOnStandardOutput(std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + "\n");
     }
@@ -51,7 +54,9 @@ int Main(const std::vector<std::string>& argv) {
                     TerminalTakesUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Ascii);
     ConsoleDialogs dialogs(console);
     DeviceAccess device(args.device, clock);
-    CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};
+    // Lines that only say how far an operation got, as its page lines do.
+    console.SetQuiet(args.quiet, {std::string(kNimboFoundLine), std::string(kVerifyStartLine)});
+    CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal(), StandardInputIsTerminal()};
     const int status = RunCommand(args, context);
     console.Finish();
     return status;

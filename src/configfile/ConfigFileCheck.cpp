@@ -6,6 +6,7 @@
 #include "configfile/ConfigFileLayout.h"
 #include "fields/FieldTable.h"
 #include "seams/ConversionError.h"
+#include "seams/UserText.h"
 
 namespace nimbo {
 
@@ -28,10 +29,13 @@ const FileKey* FindKey(std::string_view section, std::string_view name) {
     return nullptr;
 }
 
-// The default as the user would see it in the window.
+// The default as the user would see it in the window; a password's default stays
+// unsaid, as the window masks it.
 std::string DefaultShown(const FileKey& key) {
     switch (key.form) {
-        case ValueForm::Text: return "\"" + std::string(key.defaultText) + "\"";
+        case ValueForm::Text:
+            if (Field(key.field).kind == FieldKind::MaskedEdit) return std::string(kPasswordDefaultShown);
+            return Quoted(key.defaultText);
         case ValueForm::Integer: return std::to_string(key.defaultNumber);
         case ValueForm::Index: {
             const auto items = Items(Field(key.field).items);
@@ -114,10 +118,10 @@ std::string DescribeReadingNote(const ReadingNote& note) {
             return note.earlier != 0 ? "repeated, ignored: line " + std::to_string(note.earlier) + " is read"
                                      : "ignored: an earlier [" + note.section + "] section is read";
         case ReadingDifference::NotANumber:
-            return "\"" + note.value + "\" is not a number, " + note.used + " is used instead";
+            return Quoted(note.value) + " is not a number, " + note.used + " is used instead";
         case ReadingDifference::NotAChoice:
-            return "\"" + note.value + "\" is not one of the choices (" + note.used + "), no choice is used instead";
-        case ReadingDifference::NotAFlag: return "\"" + note.value + "\" is not 0 or 1, 1 (ticked) is used instead";
+            return Quoted(note.value) + " is not one of the choices (" + note.used + "), no choice is used instead";
+        case ReadingDifference::NotAFlag: return Quoted(note.value) + " is not 0 or 1, 1 (ticked) is used instead";
         case ReadingDifference::Missing: return "missing, " + note.used + " is used instead";
     }
     return {};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "configfile/ProfileFile.h"
@@ -18,6 +19,9 @@ enum class ReadingDifference {
     NotAFlag,    // a flag other than 0 or 1: ticked
     Missing,     // a setting's key is absent: default used
 };
+
+// What a note says a missing password is replaced by: never the default itself.
+inline constexpr std::string_view kPasswordDefaultShown = "the factory default";
 
 struct ReadingNote {
     ReadingDifference difference;
@@ -35,7 +39,8 @@ struct ReadingNote {
 std::vector<ReadingNote> CheckConfigFile(const ProfileFile& file);
 
 // What the note says after its key, e.g. "unknown setting, ignored". The file's bytes
-// are quoted as they are: the console shows control characters as escapes.
+// are quoted, a quote or backslash among them escaped; the console shows control
+// characters as escapes.
 std::string DescribeReadingNote(const ReadingNote& note);
 
 }  // namespace nimbo

@@ -7,6 +7,7 @@
 #include "configfile/ProfileFile.h"
 #include "image/ConfigImage.h"
 #include "fields/FieldFailure.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 namespace nimbo {
@@ -67,6 +68,12 @@ void ExportConfigFile(const FieldSet& fields, const std::string& path) {
         throw FileWriteError(path, "It would grow past 1 MiB, more than a configuration file may hold.");
     }
     ReplaceFile(path, content);
+}
+
+void CheckExportTarget(const std::string& path) {
+    if (auto why = WhyNotReplaceable(path)) throw FileWriteError(path, *why);
+    const TextFile existing = ReadProfileText(path);
+    if (existing.status == ReadStatus::Refused) throw FileWriteError(path, existing.reason);
 }
 
 std::string ConfigFileText(const FieldSet& fields, const std::string& target) {

@@ -16,6 +16,12 @@ namespace nimbo {
 // kMaxProfileFileSize, which the import would refuse.
 void ExportConfigFile(const FieldSet& fields, const std::string& path);
 
+// Throws FileWriteError as ExportConfigFile would, before anything is made to be saved,
+// when `path` cannot take a configuration file now: it is a folder, no regular file or
+// read-only, its folder is missing or takes no new file, or it is a file whose other keys
+// could not be kept. A full disk shows only when the file is written.
+void CheckExportTarget(const std::string& path);
+
 // What ExportConfigFile writes into a new file, for a result that goes elsewhere; errors
 // are the same, naming `target`.
 std::string ConfigFileText(const FieldSet& fields, const std::string& target);

@@ -31,7 +31,7 @@ void Apply(const ProfileFile& file, const FileKey& key, FieldSet& fields) {
 }  // namespace
 
 ProfileFile ReadConfigFile(const std::string& path, std::string* whyUnread) {
-    TextFile text = ReadProfileText(path);
+    TextFile text = ReadProfileInput(path);
     if (whyUnread != nullptr) *whyUnread = text.reason;
     return text.status == ReadStatus::Read ? ProfileFile::Parse(std::move(text.content)) : ProfileFile{};
 }

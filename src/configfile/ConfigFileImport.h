@@ -30,9 +30,9 @@ ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const std::str
 ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileFile& file,
                               std::string_view whyUnread = {});
 
-// The file at `path`; one that cannot be read as a profile file (missing, unreadable, no
-// regular file, binary, too large) reads as one without any keys, and `whyUnread`, when
-// given, gets the reason.
+// The file at `path`, or standard input for "-"; one that cannot be read as a profile file
+// (missing, unreadable, no regular file, binary, too large) reads as one without any keys,
+// and `whyUnread`, when given, gets the reason.
 ProfileFile ReadConfigFile(const std::string& path, std::string* whyUnread = nullptr);
 
 // The "Read from file" click: asks for the file (starting in the "config" folder beside

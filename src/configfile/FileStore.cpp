@@ -5,16 +5,18 @@
 #include <span>
 
 #include "platform/AtomicFile.h"
-#include "platform/RegularFile.h"
 
 namespace nimbo {
 
 FileWriteError::FileWriteError(const std::string& path, std::string_view reason)
     : UserTextError(("Unable to write to " + UserText::Path(path)).Because(reason)) {}
 
-TextFile ReadProfileText(const std::string& path) {
+TextFile ReadProfileText(const std::string& path) { return ProfileTextOf(ReadRegularFile(path, kMaxProfileFileSize)); }
+
+TextFile ReadProfileInput(const std::string& path) { return ProfileTextOf(ReadInputFile(path, kMaxProfileFileSize)); }
+
+TextFile ProfileTextOf(const RegularFile& file) {
     TextFile result;
-    const RegularFile file = ReadRegularFile(path, kMaxProfileFileSize);
     result.reason = WhyNotRead(file.status, "1 MiB");
     if (file.status == RegularFileStatus::Missing) return result;
     // A file that changed while read is taken as read: that is what it held then.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RegularFile.h"
 #include "seams/UserText.h"
 
 namespace nimbo {
@@ -35,6 +36,12 @@ struct TextFile {
 
 // Never blocks on a FIFO or device and never reads more than kMaxProfileFileSize + 1 bytes.
 TextFile ReadProfileText(const std::string& path);
+
+// The same for a file that is read as input: kStandardInput ("-") is standard input.
+TextFile ReadProfileInput(const std::string& path);
+
+// A file already read, judged as ReadProfileText judges it.
+TextFile ProfileTextOf(const RegularFile& file);
 
 // Writes `content` to a temporary file beside `path`, flushes it to the disk and renames
 // it over `path`. An existing file keeps its permission bits (and, where allowed, its

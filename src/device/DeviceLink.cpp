@@ -29,7 +29,26 @@ struct Choice {
     UserText whyNone;  // empty when there is nothing to add to the not-found line
 };
 
-Choice Choose(const std::vector<HidInterface>& all, const std::optional<std::string>& devicePath) {
+// The one Nimbo with that serial number; a serial number that two of them report names
+// neither, as a write must not go to the wrong one.
+Choice ChooseBySerial(const std::vector<HidInterface>& all, const std::string& serial) {
+    std::vector<HidInterface> having;
+    for (const HidInterface& hid : all) {
+        if (IsNimbo(hid) && hid.serialNumber == serial) having.push_back(hid);
+    }
+    const UserText shown = UserText::Path(QuotedWhereNeeded(serial));
+    if (having.empty()) return {std::nullopt, "No Nimbo with the serial number " + shown + " is connected."};
+    if (having.size() > 1) {
+        return {std::nullopt, "Several Nimbos have the serial number " + shown + " (" + JoinPaths(having) +
+                                  "); choose one with --device PATH."};
+    }
+    if (!having[0].mayOpen) return {std::nullopt, NoAccessLine(having)};
+    return {having[0], {}};
+}
+
+Choice Choose(const std::vector<HidInterface>& all, const DeviceLink& link) {
+    const std::optional<std::string>& devicePath = link.devicePath;
+    if (!devicePath && link.serialNumber) return ChooseBySerial(all, *link.serialNumber);
     if (devicePath) {
         const auto it = std::find_if(all.begin(), all.end(), [&](const HidInterface& h) { return h.path == *devicePath; });
         if (it == all.end()) return {std::nullopt, "There is no HID device at " + UserText::Path(*devicePath) + "."};
@@ -59,7 +78,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     CloseDevice(link);
     link.foundPath.clear();
     const std::vector<HidInterface> all = backend.Enumerate();
-    const Choice choice = Choose(all, link.devicePath);
+    const Choice choice = Choose(all, link);
     if (!choice.chosen) {
         log.AddLogLine(kNimboNotFoundLine);
         if (!choice.whyNone.Empty()) log.AddLogLine(choice.whyNone);
@@ -71,7 +90,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     if (link.writeHandle) link.readHandle = backend.Open(path, HidAccess::Read);
     log.AddLogLine(kNimboFoundLine);
 
-    if (link.announceChoice && !link.devicePath) {
+    if (link.announceChoice && !link.devicePath && !link.serialNumber) {
         std::vector<HidInterface> others;
         for (const HidInterface& hid : all) {
             if (IsNimbo(hid) && hid.path != path) others.push_back(hid);

@@ -29,6 +29,9 @@ struct DeviceLink {
     // The interface at exactly this path, and no other; without it, the first Nimbo this
     // user may open.
     std::optional<std::string> devicePath;
+    // Without a devicePath: the one Nimbo whose serial number is exactly this; none is
+    // taken when no Nimbo or several have it.
+    std::optional<std::string> serialNumber;
     // Without a devicePath and with several Nimbos connected, the next search that finds
     // one logs which it took and which others are there (once).
     bool announceChoice = false;
@@ -47,12 +50,14 @@ struct DeviceContext {
 // The device's interface, by vendor and product ID.
 bool IsNimbo(const HidInterface& hid);
 
-// Takes the interface at link.devicePath when that is a Nimbo this user may open, or
-// without a devicePath the first such Nimbo in the platform's order, and opens it for
+// Takes the interface at link.devicePath when that is a Nimbo this user may open, or the
+// one Nimbo with link.serialNumber when this user may open it, or without either the
+// first such Nimbo in the platform's order, and opens it for
 // writing and, when that worked, for reading. Logs the found line and gives true even when
 // an opening failed (the first exchange then fails). Otherwise logs the not-found line,
 // then a line that says why when there is more to say: the path is no Nimbo or nothing,
-// or the Nimbos there may not be opened by this user and how to change that.
+// no Nimbo or several have the serial number, or the Nimbos there may not be opened by
+// this user and how to change that.
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log);
 
 // Closes the write handle, then the read handle; both are absent afterwards.

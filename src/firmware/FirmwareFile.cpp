@@ -10,8 +10,8 @@ namespace nimbo {
 std::variant<FirmwareImage, FirmwareFileError> LoadFirmwareFile(const std::string& path, FirmwareBuffer& buffer,
                                                                std::string* whyNot) {
     // Only a regular file has a size to trust; a FIFO or a device node is refused
-    // without blocking on it.
-    const RegularFile file = ReadRegularFile(path, kMaxFirmwareSize);
+    // without blocking on it. Standard input ("-") is read to its end.
+    const RegularFile file = ReadInputFile(path, kMaxFirmwareSize);
     if (whyNot != nullptr) *whyNot = WhyNotRead(file.status, std::to_string(kMaxFirmwareSize) + " bytes");
     switch (file.status) {
     case RegularFileStatus::Read:

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,12 @@ namespace nimbo {
 // no temporary file remains, and the old file is whole unless the in-place rewrite failed
 // part way.
 bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// What stands in the way of replacing `path` now, as far as can be told without writing
+// (it is a folder or no regular file, it is read-only, its folder is missing or takes no
+// new file), as the line below a message; nullopt when nothing does. A full disk shows
+// only when the time comes.
+std::optional<std::string> WhyNotReplaceable(const std::string& path);
 
 // Why a replacement of `path` with `size` bytes failed, as far as the file system shows it
 // afterwards, as the line below a message ("It is read-only.").

@@ -34,6 +34,12 @@ RegularFile ReadOpenedFile(std::uintmax_t size, std::size_t maxBytes, const Read
     return result;
 }
 
+RegularFile ReadInputFile(const std::string& path, std::size_t maxBytes) {
+    return path == kStandardInput ? ReadStandardInput(maxBytes) : ReadRegularFile(path, maxBytes);
+}
+
+std::string InputName(const std::string& path) { return path == kStandardInput ? "standard input" : path; }
+
 std::string WhyNotRead(RegularFileStatus status, std::string_view limit) {
     switch (status) {
     case RegularFileStatus::Read: return {};

@@ -32,6 +32,20 @@ struct RegularFile {
 // or Changed. `path` is UTF-8.
 RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
+// The name that stands for standard input where a file is read, as command lines use it.
+inline constexpr std::string_view kStandardInput = "-";
+
+// Standard input read to its end, in binary: Read, TooLarge past maxBytes (after reading
+// maxBytes + 1 bytes), or Unreadable. It can be read once.
+RegularFile ReadStandardInput(std::size_t maxBytes);
+
+// ReadStandardInput for kStandardInput, ReadRegularFile for any other path (a file called
+// "-" is "./-").
+RegularFile ReadInputFile(const std::string& path, std::size_t maxBytes);
+
+// How a file that is read is named to the user: "standard input" for kStandardInput.
+std::string InputName(const std::string& path);
+
 // What each platform's ReadRegularFile shares once the file is open and its size known
 // (at most maxBytes): reads through `readSome`, which fills up to `count` bytes at `into`
 // and returns how many it read, 0 at the end, or -1 on an error.

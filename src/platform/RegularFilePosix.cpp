@@ -57,4 +57,16 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     });
 }
 
+RegularFile ReadStandardInput(std::size_t maxBytes) {
+    RegularFile file = ReadOpenedFile(0, maxBytes, [](std::uint8_t* into, std::size_t count) -> std::int64_t {
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, into, count);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    });
+    // A stream has no size to be held to: what came is what it holds.
+    if (file.status == RegularFileStatus::Changed) file.status = RegularFileStatus::Read;
+    return file;
+}
+
 }  // namespace nimbo

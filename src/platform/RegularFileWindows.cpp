@@ -1,6 +1,10 @@
 #include "RegularFile.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <algorithm>
 
@@ -59,6 +63,21 @@ RegularFile ReadRegularFile(const std::string& path, std::size_t maxBytes) {
                               if (!ReadFile(file.get(), into, chunk, &read, nullptr)) return -1;
                               return static_cast<std::int64_t>(read);
                           });
+}
+
+RegularFile ReadStandardInput(std::size_t maxBytes) {
+    // Bytes as they come, with no CR LF turned into LF.
+    _setmode(_fileno(stdin), _O_BINARY);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    RegularFile file = ReadOpenedFile(0, maxBytes, [input](std::uint8_t* into, std::size_t count) -> std::int64_t {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        DWORD read = 0;
+        if (ReadFile(input, into, chunk, &read, nullptr)) return static_cast<std::int64_t>(read);
+        // The writing end of a pipe was closed: the end of the input.
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    });
+    if (file.status == RegularFileStatus::Changed) file.status = RegularFileStatus::Read;
+    return file;
 }
 
 }  // namespace nimbo

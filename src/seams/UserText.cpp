@@ -37,4 +37,17 @@ std::string UserText::Bytes() const {
     return bytes;
 }
 
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string QuotedWhereNeeded(std::string_view text) {
+    return text.empty() || text.find_first_of(" \"\\") != std::string_view::npos ? Quoted(text) : std::string(text);
+}
+
 }  // namespace nimbo

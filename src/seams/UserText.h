@@ -43,6 +43,15 @@ private:
     std::vector<Part> parts_;
 };
 
+// `text` in double quotes, each quote or backslash in it as \" or \\, so that a value
+// holding either cannot be misread.
+std::string Quoted(std::string_view text);
+
+// `text` as it is, or Quoted(text) when a blank, a quote or a backslash in it, or its
+// being empty, could make it read otherwise where it stands among other words (a serial
+// number in a list line or a message).
+std::string QuotedWhereNeeded(std::string_view text);
+
 // An error whose message holds a path or a reason; what() is the text's bytes.
 class UserTextError : public std::runtime_error {
 public:

@@ -6,6 +6,7 @@
 #include "configfile/ConfigFileExport.h"
 #include "configfile/ConfigFileImport.h"
 #include "configfile/ConfigFileLayout.h"
+#include "configfile/FileStore.h"
 #include "device/DeviceLink.h"
 #include "device/ReportProtocol.h"
 #include "fields/FieldFailure.h"
@@ -13,6 +14,7 @@
 #include "image/ImageLayout.h"
 #include "image/Pack.h"
 #include "image/Unpack.h"
+#include "platform/RegularFile.h"
 #include "seams/Bytes.h"
 #include "session/FirmwareUpload.h"
 #include "session/ImageFile.h"
@@ -66,8 +68,10 @@ bool NotingFailedField(std::optional<FieldId>& failedField, Operation&& operatio
 
 Configurator::~Configurator() = default;
 
-void Configurator::ChooseDevice(std::optional<std::string> path, bool announceChoice) {
+void Configurator::ChooseDevice(std::optional<std::string> path, bool announceChoice,
+                                std::optional<std::string> serialNumber) {
     state_->link.devicePath = std::move(path);
+    state_->link.serialNumber = std::move(serialNumber);
     state_->link.announceChoice = announceChoice;
 }
 
@@ -141,7 +145,8 @@ bool Configurator::ImportUnseen(const std::string& path, bool force, std::string
 void Configurator::LogReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes) {
     // The section, key and values are the file's own 8-bit text; the path is a path.
     for (const ReadingNote& note : notes) {
-        const std::string where = note.line != 0 ? path + ":" + std::to_string(note.line) : path;
+        const std::string name = InputName(path);
+        const std::string where = note.line != 0 ? name + ":" + std::to_string(note.line) : name;
         const std::string what = "[" + note.section + "] " + note.key + ": " + DescribeReadingNote(note);
         state_->log.AddLogLine(UserText::Path(where) + ": " + UserText(what));
     }
@@ -160,6 +165,8 @@ bool Configurator::PackFields() {
 bool Configurator::UnpackImage(const ConfigImage& image) {
     return UnpackConfigImage(image, state_->fields, state_->dialogs);
 }
+
+void Configurator::CheckSaveTarget(const std::string& path) const { CheckExportTarget(path); }
 
 void Configurator::SaveFieldsTo(const std::string& path) const { ExportConfigFile(state_->fields, path); }
 
@@ -180,33 +187,47 @@ std::vector<HidInterface> Configurator::ListNimbos() { return ListDevices(state_
 
 std::optional<HeldConfiguration> Configurator::LoadForComparison(const std::string& source) {
     FieldSet& fields = state_->fields;
+    OperationLog& log = state_->log;
     if (source == kDeviceSource) {
-        if (!ReadConfig().unpacked) return std::nullopt;
+        const ReadConfigResult read = ReadConfig();
+        if (!read.unpacked) return std::nullopt;
         WarnOnChecksumMismatch(state_->readImage);
+        // The settings came whole; only the question after them failed.
+        if (!read.versionShown) log.AddLogLine(UserText(kNoVersionMessage).Because(read.versionFailure));
         return HeldByImage(state_->readImage, fields);
     }
-    const ProfileFile file = ReadConfigFile(source);
-    if (file.Value(kMarkerSection, kApplicationKey) == kApplicationName) {
-        // Nothing is written from it, so a file that reads otherwise than it says is
-        // compared as it reads, after the places where it does are listed.
-        if (ImportConfigFile(fields, state_->dialogs, file) != ImportResult::Imported) return std::nullopt;
-        LogReadingNotes(source, CheckConfigFile(file));
-        return HeldByFile(fields);
-    }
-    ConfigImage image;
-    try {
-        image = ReadImageFile(source);
-    } catch (const ImageFileError& e) {
-        const std::string_view what = e.what();
-        state_->log.AddLogLine(what.starts_with("Unable") ? e.text()
-                                                          : UserText::Path(source) +
-                                                                " is neither a Nimbo configuration file nor a "
-                                                                "configuration image of 2048 bytes");
+    // Read once, as standard input can be read only once, and then told apart.
+    const UserText name = UserText::Path(InputName(source));
+    const RegularFile file = ReadInputFile(source, kMaxProfileFileSize);
+    const bool read = file.status == RegularFileStatus::Read || file.status == RegularFileStatus::Changed;
+    if (!read && file.status != RegularFileStatus::TooLarge) {
+        log.AddLogLine(("Unable to read " + name).Because(WhyNotRead(file.status, {})));
         return std::nullopt;
     }
-    WarnOnChecksumMismatch(image);
-    if (!UnpackImage(image)) return std::nullopt;
-    return HeldByImage(image, fields);
+    const TextFile text = ProfileTextOf(file);
+    const ProfileFile profile = text.status == ReadStatus::Read ? ProfileFile::Parse(text.content) : ProfileFile{};
+    if (profile.Value(kMarkerSection, kApplicationKey) == kApplicationName) {
+        // Nothing is written from it, so a file that reads otherwise than it says is
+        // compared as it reads, after the places where it does are listed.
+        if (ImportConfigFile(fields, state_->dialogs, profile) != ImportResult::Imported) return std::nullopt;
+        LogReadingNotes(source, CheckConfigFile(profile));
+        return HeldByFile(fields);
+    }
+    const std::optional<ConfigImage> image = ImageOf(file.bytes);
+    if (!image) {
+        // Why it is no configuration file, as pack says it, or else why it is no image.
+        std::string why = text.reason;
+        if (why.empty()) {
+            why = "It holds " + std::to_string(file.bytes.size()) + " bytes and no [" + std::string(kMarkerSection) +
+                  "] " + std::string(kApplicationKey) + "=" + std::string(kApplicationName) + " marker.";
+        }
+        log.AddLogLine((name + " is neither a Nimbo configuration file nor a configuration image of 2048 bytes")
+                           .Because(why));
+        return std::nullopt;
+    }
+    WarnOnChecksumMismatch(*image);
+    if (!UnpackImage(*image)) return std::nullopt;
+    return HeldByImage(*image, fields);
 }
 
 void Configurator::WarnOnChecksumMismatch(const ConfigImage& image) {

@@ -34,6 +34,9 @@ inline constexpr std::string_view kVerifyUnreadLine =
 inline constexpr std::string_view kVerifyStoppedLine =
     "Verify stopped: the configuration was written whole, but the read-back was stopped; it is not verified";
 
+// Said when the firmware version question after a read got no answer; the reason follows.
+inline constexpr std::string_view kNoVersionMessage = "The device did not report its firmware version.";
+
 // The word that stands for the connected Nimbo where a configuration to compare is named.
 inline constexpr std::string_view kDeviceSource = "device";
 
@@ -68,10 +71,11 @@ public:
     Configurator(const Configurator&) = delete;
     Configurator& operator=(const Configurator&) = delete;
 
-    // Which device the operations search for: exactly the interface at `path`, or without
-    // it the first Nimbo this user may open; `announceChoice`: log which Nimbo was taken
-    // when several are connected.
-    void ChooseDevice(std::optional<std::string> path, bool announceChoice);
+    // Which device the operations search for: exactly the interface at `path`, or the one
+    // Nimbo with `serialNumber`, or without either the first Nimbo this user may open;
+    // `announceChoice`: log which Nimbo was taken when several are connected.
+    void ChooseDevice(std::optional<std::string> path, bool announceChoice,
+                      std::optional<std::string> serialNumber = std::nullopt);
 
     // Each returns true when the operation did all it set out to do; the window ignores
     // the result (the log and the dialogs have said everything), the command-line tool
@@ -101,6 +105,10 @@ public:
     // The version check and unpacking of Read config, from an image kept elsewhere.
     bool UnpackImage(const ConfigImage& image);
 
+    // Throws FileWriteError, as SaveFieldsTo would, when `path` cannot take the
+    // configuration file now; for a check before a long operation whose result goes there.
+    void CheckSaveTarget(const std::string& path) const;
+
     // The fields as "Save to file" writes them: into `path`, or as the file's text.
     void SaveFieldsTo(const std::string& path) const;
     std::string FieldsAsFileText(const std::string& target) const;
@@ -112,8 +120,9 @@ public:
     std::vector<HidInterface> ListNimbos();
 
     // One configuration as the window would show it after loading it: kDeviceSource (read
-    // from the device as Read config reads it), a configuration file, or an image file.
-    // Nullopt when it could not be had; the log says why.
+    // from the device as Read config reads it; a version question that failed after it is
+    // logged), a configuration file, or an image file, "-" being standard input. Nullopt
+    // when it could not be had; the log says why.
     std::optional<HeldConfiguration> LoadForComparison(const std::string& source);
 
     // Logs a warning when the image's stored checksum is not the sum of its bytes: the

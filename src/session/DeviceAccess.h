@@ -29,11 +29,12 @@ public:
 
     const DeviceOptions& Options() const { return options_; }
 
-    // Points a link at the chosen device; without --device, the first search that finds
-    // several Nimbos says which one it took.
+    // Points a link at the chosen device; without --device or --serial, the first search
+    // that finds several Nimbos says which one it took.
     void Aim(DeviceLink& link) const {
         link.devicePath = options_.devicePath;
-        link.announceChoice = !options_.devicePath;
+        link.serialNumber = options_.serialNumber;
+        link.announceChoice = !options_.devicePath && !options_.serialNumber;
     }
 
     // The emulated devices keep their memory in their files when the device is closed; a

@@ -5,6 +5,7 @@
 #include "emulation/FailureSwitch.h"
 #include "emulation/FileBackedNimbo.h"
 #include "platform/CommandLine.h"
+#include "platform/RegularFile.h"
 
 namespace nimbo {
 
@@ -12,6 +13,9 @@ bool TakeDeviceOption(std::span<const std::string> args, std::size_t& i, DeviceO
     try {
         if (auto file = OptionValue(args, i, "--emulator")) {
             if (file->empty()) throw UsageError("--emulator needs a file");
+            if (*file == kStandardInput) {
+                throw UsageError("--emulator needs a file: standard input (-) cannot keep the emulated device's memory");
+            }
             options.emulators.push_back({*file, {}});
         } else if (auto fail = OptionValue(args, i, "--emulator-fail")) {
             // A switch belongs to the emulated device named before it.
@@ -26,6 +30,10 @@ bool TakeDeviceOption(std::span<const std::string> args, std::size_t& i, DeviceO
             if (options.devicePath) throw UsageError("--device given twice");
             if (device->empty()) throw UsageError("--device needs a path");
             options.devicePath = *device;
+        } else if (auto wanted = OptionValue(args, i, "--serial")) {
+            if (options.serialNumber) throw UsageError("--serial given twice");
+            if (wanted->empty()) throw UsageError("--serial needs a serial number");
+            options.serialNumber = *wanted;
         } else {
             return false;
         }
@@ -37,6 +45,7 @@ bool TakeDeviceOption(std::span<const std::string> args, std::size_t& i, DeviceO
 
 void CheckDeviceOptions(const DeviceOptions& options) {
     if (options.emulatorLatency && options.emulators.empty()) throw UsageError("--emulator-latency needs --emulator");
+    if (options.devicePath && options.serialNumber) throw UsageError("--device and --serial both choose the device: give one");
 }
 
 std::string EmulatorFirmwareFile(const std::string& file) { return FileBackedNimbo::FirmwareFileOf(file); }
@@ -54,7 +63,10 @@ std::string_view DeviceOptionsUsage() {
            "  --emulator-latency MS     make each report of the emulated devices take MS\n"
            "                            milliseconds (1 is a USB full-speed frame; at most 1000)\n"
            "  --device PATH             use the Nimbo at PATH, as nimbo-cli list prints it;\n"
-           "                            without it the first one that can be opened\n";
+           "                            without it (or --serial) the first one that can be\n"
+           "                            opened\n"
+           "  --serial S                use the one Nimbo whose serial number is S, as\n"
+           "                            nimbo-cli list prints it\n";
 }
 
 }  // namespace nimbo

@@ -1,6 +1,6 @@
 // The device options that both programs take, parsed in one place: which device the
 // operations talk to (--emulator FILE with its --emulator-fail and --emulator-serial,
-// --emulator-latency, --device PATH).
+// --emulator-latency, --device PATH, --serial S).
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -24,6 +24,9 @@ struct DeviceOptions {
     // "--device PATH": exactly the interface at PATH; without it the first Nimbo this user
     // may open.
     std::optional<std::string> devicePath;
+    // "--serial S": the one Nimbo whose serial number is S (which stays when the device is
+    // plugged in elsewhere, unlike its path). Not together with devicePath.
+    std::optional<std::string> serialNumber;
 };
 
 // Takes args[i] (and its value) into `options` when it is a device option, as "--name VALUE"

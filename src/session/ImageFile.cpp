@@ -8,7 +8,8 @@
 namespace nimbo {
 
 ConfigImage ReadImageFile(const std::string& path) {
-    const RegularFile file = ReadRegularFile(path, ConfigImage::kSize);
+    const RegularFile file = ReadInputFile(path, ConfigImage::kSize);
+    const UserText name = UserText::Path(InputName(path));
     switch (file.status) {
     case RegularFileStatus::Read:
     case RegularFileStatus::TooLarge:
@@ -20,16 +21,21 @@ ConfigImage ReadImageFile(const std::string& path) {
     case RegularFileStatus::NotRegular:
     case RegularFileStatus::SizeUnknown:
     case RegularFileStatus::Unreadable:
-        throw ImageFileError(("Unable to read " + UserText::Path(path)).Because(WhyNotRead(file.status, {})));
+        throw ImageFileError(("Unable to read " + name).Because(WhyNotRead(file.status, {})));
     }
     if (file.status != RegularFileStatus::Read || file.bytes.size() != ConfigImage::kSize) {
         const std::string why = file.status == RegularFileStatus::Read
                                     ? "It holds " + std::to_string(file.bytes.size()) + " bytes."
                                     : WhyNotRead(file.status, "2048 bytes");
-        throw ImageFileError((UserText::Path(path) + " is not a configuration image of 2048 bytes").Because(why));
+        throw ImageFileError((name + " is not a configuration image of 2048 bytes").Because(why));
     }
+    return *ImageOf(file.bytes);
+}
+
+std::optional<ConfigImage> ImageOf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != ConfigImage::kSize) return std::nullopt;
     ConfigImage image;
-    std::copy(file.bytes.begin(), file.bytes.end(), image.Bytes().begin());
+    std::copy(bytes.begin(), bytes.end(), image.Bytes().begin());
     return image;
 }
 

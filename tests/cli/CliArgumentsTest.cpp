@@ -88,6 +88,20 @@ TEST(CliArguments, HelpWinsAnywhereBeforeTheEndOfOptions) {
     EXPECT_EQ(Parse({"bogus", "--help"}).command, Command::Help);
     EXPECT_EQ(Parse({"write", "--", "--help"}).input, "--help");
     EXPECT_EQ(Parse({"--version"}).command, Command::ProgramVersion);
+    // The command named asks for its own part; what else is wrong goes unsaid.
+    EXPECT_EQ(Parse({"pack", "-h"}).helpOn, Command::Pack);
+    EXPECT_EQ(Parse({"--emulator", "a.bin", "--bogus", "diff", "x", "y", "z", "--help"}).helpOn, Command::Diff);
+    EXPECT_FALSE(Parse({"bogus", "--help"}).helpOn);
+    EXPECT_FALSE(Parse({"--help"}).helpOn);
+}
+
+TEST(CliArguments, QuietAndSerialAnywhere) {
+    const CliArguments a = Parse({"-q", "--serial", "0042 A", "write", "in.cfg"});
+    EXPECT_TRUE(a.quiet);
+    EXPECT_EQ(a.device.serialNumber, "0042 A");
+    EXPECT_TRUE(Parse({"version", "--quiet"}).quiet);
+    EXPECT_FALSE(Parse({"version"}).quiet);
+    EXPECT_EQ(Parse({"--serial=X", "list"}).device.serialNumber, "X");
 }
 
 TEST(CliArguments, ForceIsForPackAndWriteAnywhereAfterTheCommand) {
@@ -125,6 +139,11 @@ TEST(CliArguments, RefusesWhatDoesNotFitTheUsage) {
         {"--emulator-fail", "read:10", "--emulator", "a.bin", "list"},
         {"--device", "", "list"},
         {"--device", "a", "--device", "b", "list"},
+        {"--serial", "a", "--serial", "b", "list"},
+        {"--serial", "a", "--device", "b", "list"},
+        {"--serial=", "list"},
+        {"--emulator", "-", "list"},
+        {"diff", "-", "-"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(Parse(args), UsageError) << (args.empty() ? "(nothing)" : args[0]);

@@ -612,7 +612,8 @@ TEST_F(CliTest, TwoProgramsOnOneEmulatorFileTakeTurns) {
     EXPECT_EQ(Get("device.bin"), device);
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
+// What is wrong on one line, then where the usage is (as git and coreutils do it).
+TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndAPointerToTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
@@ -633,7 +634,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithTheUsage) {
         const CliRun run = CliWithoutDevice(args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
         EXPECT_EQ(run.err.rfind("nimbo-cli: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("Usage: nimbo-cli"), std::string::npos);
+        EXPECT_TRUE(run.err.ends_with("\nTry 'nimbo-cli --help'.\n")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(Exists("device.bin"));

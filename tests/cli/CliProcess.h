@@ -14,6 +14,13 @@ struct CliRun {
 // Standard input is /dev/null; standard output and error go through files in `scratch`.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch);
 
+// As RunCli, with `input` on standard input through a pipe, written while the program
+// runs (what it does not read is dropped when it ends).
+CliRun RunCliWithInput(const std::vector<std::string>& args, const std::string& scratch, const std::string& input);
+
+// As RunCli, with standard input opened from `path` (a file, or a terminal's device).
+CliRun RunCliReadingFrom(const std::vector<std::string>& args, const std::string& scratch, const std::string& path);
+
 // The whole file, empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 extern char** environ;
@@ -61,16 +62,22 @@ int Wait(pid_t pid) {
 
 }  // namespace
 
-CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch) {
+namespace {
+
+// Runs the program with standard input set up by `input` (on the spawn's actions), while
+// `feed` runs, and collects the rest.
+CliRun RunWith(const std::vector<std::string>& args, const std::string& scratch,
+               const std::function<void(posix_spawn_file_actions_t&)>& input, const std::function<void()>& feed) {
     const std::string outPath = scratch + "/.stdout";
     const std::string errPath = scratch + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    input(actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t pid = Spawn(args, actions);
     posix_spawn_file_actions_destroy(&actions);
+    feed();
 
     CliRun run;
     run.status = Wait(pid);
@@ -79,6 +86,52 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch) 
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& scratch) {
+    return RunCliReadingFrom(args, scratch, "/dev/null");
+}
+
+CliRun RunCliReadingFrom(const std::vector<std::string>& args, const std::string& scratch, const std::string& path) {
+    return RunWith(
+        args, scratch,
+        [&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY | O_NOCTTY, 0);
+        },
+        [] {});
+}
+
+CliRun RunCliWithInput(const std::vector<std::string>& args, const std::string& scratch, const std::string& input) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    const auto feed = [&] {
+        ::close(fds[0]);
+        // A program that stops reading closes the pipe: the write then fails instead of
+        // ending the test with SIGPIPE. The program itself starts with the default action.
+        struct sigaction ignore {};
+        struct sigaction kept {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &kept);
+        std::size_t at = 0;
+        while (at < input.size()) {
+            const ssize_t n = ::write(fds[1], input.data() + at, input.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+        ::sigaction(SIGPIPE, &kept, nullptr);
+    };
+    return RunWith(
+        args, scratch,
+        [&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+            posix_spawn_file_actions_addclose(&actions, fds[0]);
+        },
+        feed);
 }
 
 CliRun RunCliOnTerminal(const std::vector<std::string>& args, const std::string& scratch) {

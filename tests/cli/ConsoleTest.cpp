@@ -59,6 +59,32 @@ struct Streams {
     std::ostringstream err;
 };
 
+// Quiet, on a terminal or not: no page line and no bar, but the line after the last page
+// and a failed page with its reason; the progress lines named are left out.
+TEST(Console, QuietLeavesOutThePagesAndTheProgressLines) {
+    for (const bool live : {false, true}) {
+        Streams s;
+        {
+            Console log(s.out, s.err, live);
+            log.SetQuiet(true, {"Nimbo found, vid: Vid_0483, pid: A049"});
+            log.AddLogLine("Nimbo found, vid: Vid_0483, pid: A049");
+            log.BeginProgress(3);
+            Pages(log, 1, 3, 3, "Page written: ");
+            log.AddLogLine("Eeprom write success");
+            log.ResetProgress();
+            log.BeginProgress(3);
+            Pages(log, 1, 1, 3, "Page read: ");
+            log.AddLogLine("Page read error: 2/3");
+            log.AddLogLine("The device did not answer within 3000 ms.");
+            log.Message("Nimbo found, vid: Vid_0483, pid: A049 is a message here, and said");
+        }
+        EXPECT_EQ(s.err.str(), "Eeprom write success\nPage read error: 2/3\nThe device did not answer within 3000 ms.\n"
+                               "Nimbo found, vid: Vid_0483, pid: A049 is a message here, and said\n")
+            << live;
+        EXPECT_EQ(s.out.str(), "");
+    }
+}
+
 TEST(Console, NotOnATerminalEveryLineIsPrinted) {
     Streams s;
     {

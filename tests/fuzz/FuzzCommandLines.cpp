@@ -98,6 +98,16 @@ void CheckCli(const std::vector<std::string>& args) {
         FUZZ_CHECK(*e.what() != '\0', "a refused command line without a reason");
         return;
     }
+    if (parsed.command == cli::Command::Help) {
+        // `COMMAND --help` asks for that command's part, whatever else the line holds.
+        std::vector<std::string> plain;
+        if (parsed.helpOn) plain.emplace_back(CommandName(*parsed.helpOn));
+        plain.emplace_back("--help");
+        const cli::CliArguments again = cli::ParseArguments(plain);
+        FUZZ_CHECK(again.command == cli::Command::Help && again.helpOn == parsed.helpOn,
+                   "the plain form of a help request asks for another part");
+        return;
+    }
     const DeviceOptions& device = parsed.device;
     for (const EmulatedNimbo& emulator : device.emulators) {
         for (const FailureSwitch& fail : emulator.failures) {
@@ -113,6 +123,8 @@ void CheckCli(const std::vector<std::string>& args) {
     }
     if (device.emulatorLatency) plain.push_back("--emulator-latency=" + std::to_string(device.emulatorLatency->count()));
     if (device.devicePath) plain.push_back("--device=" + *device.devicePath);
+    if (device.serialNumber) plain.push_back("--serial=" + *device.serialNumber);
+    if (parsed.quiet) plain.emplace_back("--quiet");
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
     if (parsed.force) plain.emplace_back("--force");
@@ -139,7 +151,8 @@ void CheckCli(const std::vector<std::string>& args) {
     FUZZ_CHECK(again.command == parsed.command && deviceAgain.emulators.size() == device.emulators.size() &&
                    std::equal(deviceAgain.emulators.begin(), deviceAgain.emulators.end(), device.emulators.begin(),
                               sameEmulator) &&
-                   deviceAgain.devicePath == device.devicePath && deviceAgain.emulatorLatency == device.emulatorLatency &&
+                   deviceAgain.devicePath == device.devicePath && deviceAgain.serialNumber == device.serialNumber &&
+                   deviceAgain.emulatorLatency == device.emulatorLatency && again.quiet == parsed.quiet &&
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords,

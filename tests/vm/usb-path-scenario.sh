@@ -182,6 +182,13 @@ check "version without --device exits 0" [ $rc -eq 0 ]
 check "without --device it says which Nimbo it used and names the other" \
   grep -qE '^Several Nimbos are connected; using /dev/hidraw[01] \(the others: /dev/hidraw[01]\)\.' /tmp/several.err
 
+cli serialb --serial NIMBO-B version
+check "--serial takes the Nimbo with that serial number, saying nothing of the other" \
+  sh -c "[ $rc -eq 0 ] && ! grep -q 'Several Nimbos' /tmp/serialb.err"
+cli serialc --serial NIMBO-C version
+check "--serial with a serial number no Nimbo has exits 1 and says so" \
+  sh -c "[ $rc -eq 1 ] && grep -qxF 'No Nimbo with the serial number NIMBO-C is connected.' /tmp/serialc.err"
+
 cli writeb --device /dev/hidraw1 write --verify "$cfg"
 check "a verified write to the second Nimbo (--device) exits 0" [ $rc -eq 0 ]
 check "the read-back found the configuration as written" \
