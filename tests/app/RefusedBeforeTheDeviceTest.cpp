@@ -30,7 +30,7 @@ protected:
     }
 
     void Click(const char* button) { Find<QPushButton>(button)->click(); }
-    QString Log() { return Find<QPlainTextEdit>("Memo1")->toPlainText(); }
+    QString Log() { return Find<QPlainTextEdit>("log")->toPlainText(); }
     std::string Path(const char* name) const { return folder.filePath(QLatin1String(name)).toStdString(); }
 
     // The device's memory, as a copy to compare with later.
@@ -51,16 +51,16 @@ TEST_F(RefusedBeforeTheDeviceTest, ATelnetPortPastItsRangeFromAFileIsRefusedAtIt
         written.SetText(telnet_port, port);
         ExportConfigFile(written, Path("port.cfg"));
         dialogs.QueueFile(Path("port.cfg"));
-        Click("Button2");
+        Click("readFromFile");
         ASSERT_EQ(form->Fields().Text(telnet_port), port);
 
-        Find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        Find<QTabWidget>("pages")->setCurrentIndex(0);
         dialogs.shown.clear();
-        Click("Button5");
+        Click("writeConfig");
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, "information");
         EXPECT_EQ(dialogs.shown[0].text, "Telnet port range error (0 - 65535).");
-        EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TabSheet10");
+        EXPECT_EQ(Find<QTabWidget>("pages")->currentWidget()->objectName(), "telnetAccessPage");
         EXPECT_EQ(QApplication::focusWidget(), form->Fields().Widget(telnet_port));
         EXPECT_TRUE(Log().isEmpty());
         EXPECT_EQ(backend.Opens(EmulatedHidBackend::kDevicePath), 0);
@@ -68,7 +68,7 @@ TEST_F(RefusedBeforeTheDeviceTest, ATelnetPortPastItsRangeFromAFileIsRefusedAtIt
     }
     // The end of the range is written as it reads.
     form->Fields().SetText(telnet_port, "65535");
-    Click("Button5");
+    Click("writeConfig");
     EXPECT_TRUE(Log().endsWith("Eeprom write success")) << Log().toStdString();
     EXPECT_EQ(device.ConfigMemory()[978], 0xFF);
     EXPECT_EQ(device.ConfigMemory()[979], 0xFF);
@@ -94,7 +94,7 @@ TEST_F(RefusedBeforeTheDeviceTest, AConfigurationChosenAsFirmwareIsRefused) {
         SCOPED_TRACE(c.file);
         dialogs.shown.clear();
         dialogs.QueueFile(Path(c.file));
-        Click("Button3");
+        Click("uploadFirmware");
         ASSERT_EQ(dialogs.shown.size(), 2u);
         EXPECT_EQ(dialogs.shown[0].kind, "open");
         EXPECT_EQ(dialogs.shown[1].kind, "messagebox");

@@ -45,8 +45,8 @@ TEST(SerialNumber, TheWindowWritesToTheNimboWithThatSerialNumberOnly) {
         QString log;
         options.beforeEventLoop = [&](auto& form) {
             form.Fields().SetText(FieldId::Callsign, callsign);
-            form.Button5Click();
-            log = form.template findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+            form.WriteConfigClicked();
+            log = form.template findChild<QPlainTextEdit*>(QStringLiteral("log"))->toPlainText();
             QTimer::singleShot(0, &form, &QWidget::close);
         };
         EXPECT_EQ(RunConfigurator(*static_cast<QApplication*>(QCoreApplication::instance()), options), 0);
