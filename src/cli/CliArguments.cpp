@@ -17,7 +17,7 @@ struct CommandDef {
     bool takesJson;    // --json
 };
 
-constexpr std::array<CommandDef, 8> kCommands{{
+constexpr std::array<CommandDef, 9> kCommands{{
     {"pack", Command::Pack, 1, true, true, false},
     {"unpack", Command::Unpack, 1, true, false, false},
     {"list", Command::List, 0, false, false, true},
@@ -26,6 +26,7 @@ constexpr std::array<CommandDef, 8> kCommands{{
     {"write", Command::Write, 1, false, true, false},
     {"firmware", Command::Firmware, 1, false, true, false},
     {"diff", Command::Diff, 2, false, false, true},
+    {"apply", Command::Apply, 1, false, true, true},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -75,6 +76,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                 result.all = true;
             } else if (arg == "--show-passwords") {
                 result.showPasswords = true;
+            } else if (arg == "--check") {
+                result.check = true;
             } else {
                 throw UsageError("unknown option " + arg);
             }
@@ -104,6 +107,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (result.json && !def->takesJson) throw UsageError(name + " takes no --json");
     if (result.all && def->command != Command::Diff) throw UsageError(name + " takes no --all");
     if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
+    if (result.check && def->command != Command::Apply) throw UsageError(name + " takes no --check");
     CheckDeviceOptions(result.device);
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");
@@ -150,9 +154,13 @@ std::string_view UsageText() {
            "                            a configuration file, a 2048-byte image or the word\n"
            "                            device (read from the device; no file is touched;\n"
            "                            a file called device is ./device)\n"
+           "  apply [--check] IN.cfg    make the device hold IN.cfg: read it, compare it as\n"
+           "                            diff does, and only when they differ write IN.cfg\n"
+           "                            and verify it; --check compares and writes nothing\n"
            "\n"
-           "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
-           "missing settings, and list them; --force lists them and uses the file as it reads.\n"
+           "pack, write and apply refuse a file with unknown keys, numbers that are no\n"
+           "numbers or missing settings, and list them; --force lists them and uses the\n"
+           "file as it reads.\n"
            "-o - writes the result to standard output.\n"
            "\n"
            "Options:\n") + std::string(DeviceOptionsUsage()) +
@@ -161,9 +169,10 @@ std::string_view UsageText() {
            "                            named with its settings and the exit status is 1\n"
            "  --all                     diff: compare the clock fields and the write id too\n"
            "  --show-passwords          diff: show passwords instead of (differs)\n"
-           "  --json                    list, version, diff: one JSON document on standard\n"
-           "                            output (none on trouble); messages stay on standard\n"
-           "                            error\n"
+           "  --check                   apply: compare only; 0 the same, 1 different\n"
+           "  --json                    list, version, diff, apply: one JSON document on\n"
+           "                            standard output (none on trouble); messages stay on\n"
+           "                            standard error\n"
            "  --                        end of options: what follows is a file or command\n"
            "  -h, --help                show this text\n"
            "  --version                 show the configurator's version\n"
@@ -174,7 +183,8 @@ std::string_view UsageText() {
            "configuration was written whole but is not verified (exit status 1).\n"
            "\n"
            "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
-           "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
+           "diff and apply --check: 0 the same, 1 different, 2 trouble (including a usage\n"
+           "error).\n";
     return text;
 }
 
