@@ -33,6 +33,8 @@ test_packages+=(
 # The manual pages are linted with groff and mandoc, the desktop entry and its metainfo
 # validated with the desktop's tools, the completion of nimbo-cli tried in bash.
 test_packages+=(groff-base mandoc appstream desktop-file-utils bash-completion)
+# The Ansible module that drives nimbo-cli apply is tried through ansible-playbook.
+test_packages+=(ansible-core)
 # The Windows build of the core and nimbo-cli is cross-compiled and its tests run under Wine
 # (scripts/windows-test.sh).
 test_packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

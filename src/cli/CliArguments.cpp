@@ -22,7 +22,7 @@ struct CommandDef {
     std::string_view details;   // what `COMMAND --help` says it does
 };
 
-constexpr std::array<CommandDef, 8> kCommands{{
+constexpr std::array<CommandDef, 9> kCommands{{
     {"pack", Command::Pack, 1, true, true, false, false, "pack [--force] IN.cfg -o OUT.bin",
      "check a configuration file and pack it into a\ndevice image",
      "Reads the configuration file IN.cfg as the window's \"Read from file\" does,\n"
@@ -68,6 +68,16 @@ constexpr std::array<CommandDef, 8> kCommands{{
      "are each a configuration file, a 2048-byte image or the word device (read\n"
      "from the device; a file called device is ./device). Exit status 0 the same,\n"
      "1 different, 2 trouble.\n"},
+    {"apply", Command::Apply, 1, false, true, true, true, "apply [--check] [--force] [--json] IN.cfg",
+     "make the device hold IN.cfg: read it, compare it as\ndiff does, and only when they differ write IN.cfg\n"
+     "and verify it; --check compares and writes nothing",
+     "Reads and checks IN.cfg as write does, reads the device and compares the two as\n"
+     "diff does (the clock fields and the write id left out), and only when a\n"
+     "setting differs writes IN.cfg and reads it back to verify it. Standard error\n"
+     "says \"Unchanged: the device already holds IN.cfg.\" or lists the differences as\n"
+     "diff prints them, then the write's lines. Exit status 0 when the device holds\n"
+     "IN.cfg afterwards, 1 when it could not be made to; with --check nothing is\n"
+     "written: 0 the same, 1 different, 2 trouble.\n"},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -85,7 +95,7 @@ const CommandDef& DefOf(Command command) {
 }
 
 // Where an option's help belongs.
-enum class For { All, Device, Output, Force, Verify, Diff, Json, Overall };
+enum class For { All, Device, Output, Force, Verify, Diff, Check, Json, Overall };
 
 struct OptionHelp {
     For applies;
@@ -97,16 +107,17 @@ constexpr std::string_view kDeviceOptionsMark = "";
 constexpr OptionHelp kOptionHelp[] = {
     {For::Output, "  -o OUT                    the file the result is saved to; - is standard\n"
                   "                            output (OUT is never the input or an emulator file)\n"},
-    {For::Force, "  --force                   pack or write a file that reads otherwise than it\n"
-                 "                            says; upload a configuration file or image as\n"
-                 "                            firmware\n"},
+    {For::Force, "  --force                   pack, write or apply a file that reads otherwise\n"
+                 "                            than it says; upload a configuration file or image\n"
+                 "                            as firmware\n"},
     {For::Verify, "  --verify                  write: read the image back; a page that differs is\n"
                   "                            named with its settings and the exit status is 1\n"},
     {For::Diff, "  --all                     diff: compare the clock fields and the write id too\n"
                 "  --show-passwords          diff: show passwords instead of (differs)\n"},
-    {For::Json, "  --json                    list, version, diff: one JSON document on standard\n"
-                "                            output (none on trouble); messages stay on standard\n"
-                "                            error\n"},
+    {For::Check, "  --check                   apply: compare only and write nothing\n"},
+    {For::Json, "  --json                    list, version, diff, apply: one JSON document on\n"
+                "                            standard output (none on trouble); messages stay on\n"
+                "                            standard error\n"},
     {For::Device, kDeviceOptionsMark},
     {For::Device, "  -q, --quiet               no page lines and no progress bar: only results,\n"
                   "                            warnings and errors\n"},
@@ -124,6 +135,7 @@ bool Applies(For applies, const CommandDef* def) {
     case For::Force: return def->takesForce;
     case For::Verify: return def->command == Command::Write;
     case For::Diff: return def->command == Command::Diff;
+    case For::Check: return def->command == Command::Apply;
     case For::Json: return def->takesJson;
     case For::Overall: return false;
     }
@@ -192,6 +204,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                     result.all = true;
                 } else if (arg == "--show-passwords") {
                     result.showPasswords = true;
+                } else if (arg == "--check") {
+                    result.check = true;
                 } else if (arg == "-q" || arg == "--quiet") {
                     result.quiet = true;
                 } else if (arg == "--help" || arg == "-h") {
@@ -233,6 +247,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (result.json && !def->takesJson) throw UsageError(name + " takes no --json");
     if (result.all && def->command != Command::Diff) throw UsageError(name + " takes no --all");
     if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
+    if (result.check && def->command != Command::Apply) throw UsageError(name + " takes no --check");
     CheckDeviceOptions(result.device);
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");
@@ -275,9 +290,9 @@ std::string_view UsageText() {
         for (const CommandDef& def : kCommands) usage += CommandLine(def);
         usage +=
             "\n"
-            "pack and write refuse a file with unknown keys, numbers that are no numbers,\n"
-            "values past their choices or missing settings, and list them; --force lists\n"
-            "them and uses the file as it reads. An input file given as - is standard\n"
+            "pack, write and apply refuse a file with unknown keys, numbers that are no\n"
+            "numbers, values past their choices or missing settings, and list them; --force\n"
+            "lists them and uses the file as it reads. An input file given as - is standard\n"
             "input; -o - writes the result to standard output.\n"
             "\n";
         usage += OptionsText(nullptr);
@@ -289,7 +304,8 @@ std::string_view UsageText() {
             "configuration was written whole but is not verified (exit status 1).\n"
             "\n"
             "Exit status: 0 success, 1 refused or failed, 2 usage error.\n"
-            "diff: 0 the same, 1 different, 2 trouble (including a usage error).\n";
+            "diff and apply --check: 0 the same, 1 different, 2 trouble (including a usage\n"
+            "error).\n";
         return usage;
     }();
     return text;

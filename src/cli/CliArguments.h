@@ -11,7 +11,7 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff };
+enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, Apply };
 
 
 // `-o -`: the result goes to standard output.
@@ -30,6 +30,7 @@ struct CliArguments {
     bool all = false;                         // diff --all: the clock fields and the write id too
     bool showPasswords = false;               // diff --show-passwords
     bool quiet = false;                       // -q, --quiet: no page lines, no progress bar
+    bool check = false;                       // apply --check: compare only, write nothing
 };
 
 // A command line that does not fit the usage; what() says what is wrong, in one line.

@@ -197,6 +197,39 @@ std::optional<HeldConfiguration> LoadForDiff(const std::string& source, CommandC
 
 constexpr std::string_view kHiddenValue = "(differs)";
 
+// The differences of a comparison as diff --json lists them.
+Json DifferencesJson(const std::vector<SettingDifference>& differences, bool showPasswords) {
+    Json list = Json::array();
+    for (const SettingDifference& d : differences) {
+        const bool hidden = d.password && !showPasswords;
+        list.push_back({{"page", d.page},
+                        {"label", d.label},
+                        {"key", d.field && !FileKeyText(*d.field).empty() ? Json(d.key) : Json()},
+                        {"a", hidden ? Json() : JsonText(d.a)},
+                        {"b", hidden ? Json() : JsonText(d.b)},
+                        {"password", d.password},
+                        {"hidden", hidden}});
+    }
+    return list;
+}
+
+// The differences as diff prints them: page, label, file key, A, B apart by tabs; a
+// password's values as (differs).
+std::string DifferencesText(const std::vector<SettingDifference>& differences, bool showPasswords,
+                            const Console& console) {
+    // A quote or backslash in a value is escaped, so that neither ends it or reads as
+    // one of the \xHH the console writes for a control character.
+    const auto quoted = [&](std::string_view value) { return console.Shown(Quoted(value), TextEncoding::Latin1); };
+    std::string text;
+    for (const SettingDifference& d : differences) {
+        text += d.page + "\t" + d.label + "\t" + d.key + "\t";
+        text += d.password && !showPasswords ? std::string(kHiddenValue) + "\t" + std::string(kHiddenValue)
+                                             : quoted(d.a) + "\t" + quoted(d.b);
+        text += "\n";
+    }
+    return text;
+}
+
 // One line per setting that differs, its fields apart by tabs: page, label, file key, A, B.
 bool Diff(const CliArguments& args, CommandContext& c) {
     const auto a = LoadForDiff(args.input, c);
@@ -215,18 +248,8 @@ bool Diff(const CliArguments& args, CommandContext& c) {
         c.console.Message("Not compared, as only one of them holds it: " + names);
     }
     c.differs = !differences.empty();
-    const auto hidden = [&](const SettingDifference& d) { return d.password && !args.showPasswords; };
     if (args.json) {
-        Json list = Json::array();
-        for (const SettingDifference& d : differences) {
-            list.push_back({{"page", d.page},
-                            {"label", d.label},
-                            {"key", d.field && !FileKeyText(*d.field).empty() ? Json(d.key) : Json()},
-                            {"a", hidden(d) ? Json() : JsonText(d.a)},
-                            {"b", hidden(d) ? Json() : JsonText(d.b)},
-                            {"password", d.password},
-                            {"hidden", hidden(d)}});
-        }
+        const Json list = DifferencesJson(differences, args.showPasswords);
         Json skipped = Json::array();
         for (const std::string& name : notCompared) skipped.push_back(name);
         PutJson({{"a", args.input}, {"b", args.second}, {"same", differences.empty()}, {"differences", list},
@@ -234,17 +257,65 @@ bool Diff(const CliArguments& args, CommandContext& c) {
                 c);
         return true;
     }
-    // A quote or backslash in a value is escaped, so that neither ends it or reads as
-    // one of the \xHH the console writes for a control character.
-    const auto quoted = [&](std::string_view value) { return c.console.Shown(Quoted(value), TextEncoding::Latin1); };
-    std::string text;
-    for (const SettingDifference& d : differences) {
-        text += d.page + "\t" + d.label + "\t" + d.key + "\t";
-        text += hidden(d) ? std::string(kHiddenValue) + "\t" + std::string(kHiddenValue)
-                          : quoted(d.a) + "\t" + quoted(d.b);
-        text += "\n";
-    }
+    const std::string text = DifferencesText(differences, args.showPasswords, c.console);
     if (!text.empty()) c.console.Result(text);
+    return true;
+}
+
+constexpr std::string_view kApplyRefusal = "Nothing was written to the device; --force writes the file as it reads.";
+
+// Makes the device hold IN.cfg: the file is imported and checked as write checks it, the
+// device read and compared with it by diff's rules, and only when they differ is the file
+// written and verified. --check stops after the comparison.
+bool Apply(const CliArguments& args, CommandContext& c) {
+    Session file(c);
+    if (!file.configurator.ImportUnseen(args.input, args.force, kApplyRefusal)) return false;
+    // What the file holds, before the clock fields of a write are filled in.
+    const HeldConfiguration wanted = HeldByFile(file.fields);
+    // A number past its range is refused before the device is asked for, as write does.
+    if (!file.configurator.PackFields()) return false;
+
+    // From the read through the write and its read-back: a request to end the program
+    // lets the step that runs finish, and no write starts after it.
+    const SignalHold hold;
+    Session device(c);
+    const auto held = device.configurator.LoadForComparison(std::string(kDeviceSource));
+    if (!held) return false;
+    const std::vector<SettingDifference> differences = CompareConfigurations(*held, wanted, false);
+    const auto report = [&](bool changed) {
+        if (args.json) {
+            PutJson({{"changed", changed}, {"differences", DifferencesJson(differences, false)}, {"backup", nullptr}}, c);
+        }
+    };
+    if (differences.empty()) {
+        c.console.Message(UserText("Unchanged: the device already holds ") + UserText::Path(args.input) + ".");
+        report(false);
+        return true;
+    }
+    c.console.Note(DifferencesText(differences, false, c.console));
+    c.console.Message(UserText(std::to_string(differences.size()) +
+                               (differences.size() == 1 ? " setting differs" : " settings differ") +
+                               " between the device and ") +
+                      UserText::Path(args.input) + ".");
+    if (args.check) {
+        c.differs = true;
+        report(true);
+        return true;
+    }
+    if (SignalHold::Requested()) {
+        c.console.Message("Nothing was written to the device, as the program was asked to end.");
+        return false;
+    }
+    if (!file.configurator.WriteConfig()) return false;
+    if (SignalHold::Requested()) {
+        c.console.Message(kNotVerifiedMessage);
+        return false;
+    }
+    c.console.SetInterruptedLine(std::string(kVerifyInterruptedLine));
+    if (file.configurator.VerifyWrite([] { return SignalHold::Requested(); }).outcome != VerifyOutcome::Same) {
+        return false;
+    }
+    report(true);
     return true;
 }
 
@@ -258,6 +329,7 @@ bool Run(const CliArguments& args, CommandContext& c) {
     case Command::Write: return Write(args, c);
     case Command::Firmware: return Firmware(args, c);
     case Command::Diff: return Diff(args, c);
+    case Command::Apply: return Apply(args, c);
     case Command::Help:
     case Command::ProgramVersion: break;
     }
@@ -287,7 +359,7 @@ int RunCommand(const CliArguments& args, CommandContext& context) {
         context.console.Message(std::string(kStandardOutputError) + "\n" + *failed);
         ok = false;
     }
-    if (args.command == Command::Diff) {
+    if (args.command == Command::Diff || (args.command == Command::Apply && args.check)) {
         if (!(noError && ok)) return kExitTrouble;
         return context.differs ? kExitDiffers : kExitSuccess;
     }

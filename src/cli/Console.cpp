@@ -167,6 +167,13 @@ void Console::Message(const UserText& text) {
 
 void Console::Data(std::string_view shown) { Result(std::string(shown) + '\n'); }
 
+void Console::Note(std::string_view shown) {
+    Settle();
+    AnnounceInterruption();
+    err_ << shown;
+    err_.flush();
+}
+
 std::string Console::Shown(std::string_view text, TextEncoding from) const { return Printable(text, from, encoding_); }
 
 std::string Console::Shown(const UserText& text) const {

@@ -62,6 +62,9 @@ public:
     void Message(const UserText& text);
     // A line of result for scripts, on standard output: `shown` is made of Shown() texts.
     void Data(std::string_view shown);
+    // Lines for the user, on standard error, already made of Shown() texts (each ends in
+    // a line feed).
+    void Note(std::string_view shown);
     // `text` as the user's terminal shows it, on one line.
     std::string Shown(std::string_view text, TextEncoding from) const;
     // A message as the user's terminal shows it: its paths as UTF-8, the rest as 8-bit

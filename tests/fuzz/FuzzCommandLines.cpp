@@ -84,6 +84,7 @@ const char* CommandName(cli::Command command) {
         case cli::Command::Write: return "write";
         case cli::Command::Firmware: return "firmware";
         case cli::Command::Diff: return "diff";
+        case cli::Command::Apply: return "apply";
         case cli::Command::Help: return "--help";
         case cli::Command::ProgramVersion: return "--version";
     }
@@ -132,6 +133,7 @@ void CheckCli(const std::vector<std::string>& args) {
     if (parsed.json) plain.emplace_back("--json");
     if (parsed.all) plain.emplace_back("--all");
     if (parsed.showPasswords) plain.emplace_back("--show-passwords");
+    if (parsed.check) plain.emplace_back("--check");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
@@ -155,7 +157,8 @@ void CheckCli(const std::vector<std::string>& args) {
                    deviceAgain.emulatorLatency == device.emulatorLatency && again.quiet == parsed.quiet &&
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
-                   again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords,
+                   again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords &&
+                   again.check == parsed.check,
                "the plain form of a command line reads otherwise");
 }
 

@@ -72,7 +72,7 @@ expect() {
 lines() { printf '%s\n' "$@" | sort; }
 
 p=$program
-expect "the commands" "$(lines diff firmware list pack read unpack version write)" "$p" ""
+expect "the commands" "$(lines apply diff firmware list pack read unpack version write)" "$p" ""
 expect "commands by prefix" "$(lines read)" "$p" re
 expect "options before a command" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --help --quiet --serial \
