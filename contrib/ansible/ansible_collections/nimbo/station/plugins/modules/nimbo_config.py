@@ -56,7 +56,8 @@ notes:
   - Check mode runs C(nimbo-cli apply --check), which reads the device and writes nothing.
   - Diff mode shows each setting that differs, as the device holds it (before) and as the
     file has it (after). Passwords are never shown.
-  - Needs nimbo-cli 1.09 or later on the managed host, and the rights to open the Nimbo.
+  - Needs nimbo-cli 1.09 or later (with C(apply) and C(-q)) on the managed host, and the
+    rights to open the Nimbo.
 requirements:
   - nimbo-cli on the managed host
 author:
@@ -165,7 +166,8 @@ def main():
         cmd += ['--emulator', emulator]
     if params['device']:
         cmd += ['--device', params['device']]
-    cmd += ['apply', '--json']
+    # Quiet: no page lines, only what the task's output needs (results, warnings, errors).
+    cmd += ['-q', 'apply', '--json']
     if module.check_mode:
         cmd.append('--check')
     if params['force']:
