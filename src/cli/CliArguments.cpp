@@ -17,7 +17,7 @@ struct CommandDef {
     bool takesJson;    // --json
 };
 
-constexpr std::array<CommandDef, 8> kCommands{{
+constexpr std::array<CommandDef, 9> kCommands{{
     {"pack", Command::Pack, 1, true, true, false},
     {"unpack", Command::Unpack, 1, true, false, false},
     {"list", Command::List, 0, false, false, true},
@@ -26,6 +26,7 @@ constexpr std::array<CommandDef, 8> kCommands{{
     {"write", Command::Write, 1, false, true, false},
     {"firmware", Command::Firmware, 1, false, true, false},
     {"diff", Command::Diff, 2, false, false, true},
+    {"trace-redact", Command::TraceRedact, 2, false, false, false},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -93,6 +94,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (def == nullptr) throw UsageError("no command given");
     const std::string name(def->name);
     if (def->command == Command::Diff && files.size() < 2) throw UsageError("diff needs two configurations: A B");
+    if (def->command == Command::TraceRedact && files.size() < 2) throw UsageError("trace-redact needs a trace and a copy: IN OUT");
     if (files.size() < static_cast<std::size_t>(def->files)) throw UsageError(name + " needs a file");
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
@@ -118,6 +120,14 @@ CliArguments ParseArguments(std::span<const std::string> args) {
 }
 
 void RefuseOverwritingInputs(const CliArguments& args) {
+    // The trace is created as the program starts, before any file is read.
+    if (const auto& trace = args.device.trace) {
+        for (const std::string& file : {args.input, args.second, args.output}) {
+            if (!file.empty() && (file == *trace || SameFile(*trace, file))) {
+                throw UsageError("--trace " + *trace + " is the file " + file + " of the command");
+            }
+        }
+    }
     if (args.output.empty() || args.output == kStandardOutput) return;
     if (!args.input.empty() && SameFile(args.output, args.input)) {
         throw UsageError("-o " + args.output + " is the input file " + args.input);
@@ -132,6 +142,7 @@ void RefuseOverwritingInputs(const CliArguments& args) {
 
 std::string_view UsageText() {
     static const std::string text = std::string("Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+           "                 [--emulator-replay TRACE] [--trace FILE]\n"
            "                 [--emulator-latency MS] [--device PATH] COMMAND [ARGS]\n"
            "       nimbo-cli --version\n"
            "\n"
@@ -150,6 +161,8 @@ std::string_view UsageText() {
            "                            a configuration file, a 2048-byte image or the word\n"
            "                            device (read from the device; no file is touched;\n"
            "                            a file called device is ./device)\n"
+           "  trace-redact IN OUT       copy the trace IN (made with --trace) to OUT with\n"
+           "                            every password byte replaced by *, to share it\n"
            "\n"
            "pack and write refuse a file with unknown keys, numbers that are no numbers or\n"
            "missing settings, and list them; --force lists them and uses the file as it reads.\n"

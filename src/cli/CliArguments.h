@@ -11,7 +11,7 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff };
+enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, TraceRedact };
 
 
 // `-o -`: the result goes to standard output.
@@ -20,8 +20,8 @@ inline constexpr std::string_view kStandardOutput = "-";
 struct CliArguments {
     Command command = Command::Help;
     DeviceOptions device;                     // --emulator FILE..., --device PATH
-    std::string input;                        // IN.cfg, IN.bin, the firmware FILE or diff's A
-    std::string second;                       // diff's B
+    std::string input;                        // IN.cfg, IN.bin, the firmware FILE, diff's A or a trace
+    std::string second;                       // diff's B, trace-redact's OUT
     std::string output;                       // -o OUT
     bool force = false;                       // --force: use a file that reads otherwise than it says
     bool verify = false;                      // write --verify: read the image back and compare

@@ -1,6 +1,7 @@
 // The device the operations talk to, made from the device options: the emulated devices
-// kept in files, or the USB devices through hidapi. Nothing is opened or created before
-// the first operation asks.
+// kept in files, a trace replayed, or the USB devices through hidapi; recorded into a
+// trace when one is asked for. Nothing is opened or created before the first operation
+// asks, but the trace: it is created, or read for a replay, at once.
 #pragma once
 #include <memory>
 #include <optional>
@@ -15,10 +16,17 @@
 namespace nimbo {
 
 class EmulatorBus;
+class RecordingBackend;
+class RecordingClock;
+class ReplayBackend;
+class TraceWriter;
 
 class DeviceAccess {
 public:
-    DeviceAccess(DeviceOptions options, const Clock& clock);
+    // `program` names the program in a trace's header. Throws UserTextError when the
+    // trace to record cannot be created or the trace to replay cannot be read.
+    DeviceAccess(DeviceOptions options, const Clock& clock, std::string program = {});
+    // Writes the rest of the trace.
     ~DeviceAccess();
     DeviceAccess(const DeviceAccess&) = delete;
     DeviceAccess& operator=(const DeviceAccess&) = delete;
@@ -26,6 +34,10 @@ public:
     // Throws EmulatorFileError for an emulator file that cannot serve, std::runtime_error
     // when hidapi cannot start.
     HidBackend& Backend();
+
+    // The clock the program's operations read: the one given; the trace's when a trace
+    // is replayed; each reading noted in the trace when one is recorded.
+    const Clock& ProgramClock() const;
 
     const DeviceOptions& Options() const { return options_; }
 
@@ -36,15 +48,20 @@ public:
         link.announceChoice = !options_.devicePath;
     }
 
-    // The emulated devices keep their memory in their files when the device is closed; a
-    // save that failed there is handed out once here.
+    // The emulated devices keep their memory in their files when the device is closed,
+    // and the trace is written at the end of each operation; a save that failed there is
+    // handed out once here.
     std::optional<UserText> TakeSaveError();
 
 private:
     DeviceOptions options_;
     const Clock& clock_;
+    std::unique_ptr<ReplayBackend> replay_;
+    std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<RecordingClock> recordingClock_;
     std::unique_ptr<EmulatorBus> emulators_;
     std::unique_ptr<HidBackend> usb_;
+    std::unique_ptr<RecordingBackend> recording_;
 };
 
 }  // namespace nimbo
