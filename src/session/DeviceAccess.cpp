@@ -22,15 +22,21 @@ void SayOnStandardError(const std::string& text) { std::cerr << text << std::end
 
 DeviceAccess::DeviceAccess(DeviceOptions options, const Clock& clock, std::string program)
     : options_(std::move(options)), clock_(clock) {
-    if (options_.replay) {
-        replay_ = std::make_unique<ReplayBackend>(ReadTraceFile(*options_.replay), options_.emulatorLatency,
-                                                  SayOnStandardError);
-    }
-    if (options_.trace) {
-        if (program.empty()) program = "unknown program";
-        program += " (" + std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + ")";
-        trace_ = std::make_unique<TraceWriter>(*options_.trace, std::move(program));
-        recordingClock_ = std::make_unique<RecordingClock>(replay_ ? replay_->TraceClock() : clock_, *trace_);
+    // A trace that cannot be read or made fails the first operation that needs the device,
+    // which says so as it says any other reason why it could not be done.
+    try {
+        if (options_.replay) {
+            replay_ = std::make_unique<ReplayBackend>(ReadTraceFile(*options_.replay), options_.emulatorLatency,
+                                                      SayOnStandardError);
+        }
+        if (options_.trace) {
+            if (program.empty()) program = "unknown program";
+            program += " (" + std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + ")";
+            trace_ = std::make_unique<TraceWriter>(*options_.trace, std::move(program));
+            recordingClock_ = std::make_unique<RecordingClock>(replay_ ? replay_->TraceClock() : clock_, *trace_);
+        }
+    } catch (const UserTextError& e) {
+        traceError_ = e;
     }
 }
 
@@ -48,6 +54,7 @@ const Clock& DeviceAccess::ProgramClock() const {
 }
 
 HidBackend& DeviceAccess::Backend() {
+    if (traceError_) throw *traceError_;
     HidBackend* device = nullptr;
     if (replay_) {
         device = replay_.get();

@@ -1,7 +1,8 @@
 // The device the operations talk to, made from the device options: the emulated devices
 // kept in files, a trace replayed, or the USB devices through hidapi; recorded into a
 // trace when one is asked for. Nothing is opened or created before the first operation
-// asks, but the trace: it is created, or read for a replay, at once.
+// asks, but the trace: it is created, or read for a replay, at once, so that the clock
+// of the program can be the trace's from the start.
 #pragma once
 #include <memory>
 #include <optional>
@@ -23,8 +24,7 @@ class TraceWriter;
 
 class DeviceAccess {
 public:
-    // `program` names the program in a trace's header. Throws UserTextError when the
-    // trace to record cannot be created or the trace to replay cannot be read.
+    // `program` names the program in a trace's header.
     DeviceAccess(DeviceOptions options, const Clock& clock, std::string program = {});
     // Writes the rest of the trace.
     ~DeviceAccess();
@@ -32,7 +32,8 @@ public:
     DeviceAccess& operator=(const DeviceAccess&) = delete;
 
     // Throws EmulatorFileError for an emulator file that cannot serve, std::runtime_error
-    // when hidapi cannot start.
+    // when hidapi cannot start, UserTextError when the trace to record could not be
+    // created or the trace to replay could not be read (every time it is asked).
     HidBackend& Backend();
 
     // The clock the program's operations read: the one given; the trace's when a trace
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<EmulatorBus> emulators_;
     std::unique_ptr<HidBackend> usb_;
     std::unique_ptr<RecordingBackend> recording_;
+    std::optional<UserTextError> traceError_;
 };
 
 }  // namespace nimbo
