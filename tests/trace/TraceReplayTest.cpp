@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "configfile/ConfigFileImport.h"
 #include "emulation/EmulatedHidBackend.h"
 #include "emulation/NimboDeviceLogic.h"
 #include "fields/FieldTable.h"
@@ -402,6 +403,53 @@ TEST(TraceReplay, WithoutALatencyTheRepliesComeAsLongAfterTheirRequestsAsInTheTr
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
 }
 
+// The quirks of a trace as a program's handles meet them, one call at a time.
+TEST(TraceReplay, TheQuirksAreGivenAsTheTraceHoldsThem) {
+    HidReport request{};
+    request[report::kCommand] = CMD_FIRMWARE_VERSION;
+    const std::string header = "# nimbo-trace 1\n# device: \"p\" serial \"\" usb 0483:a049\n";
+    const std::string sent = " > 00 fb 0000" + std::string(122, '0') + "\n";
+    const std::string reply = " < 00 fb 6d00" + std::string(122, '0') + "\n";
+    ReplayBackend replay(ParseTrace(header + "1" + sent + "2" + reply + "3" + reply + "4" + sent +
+                                    "5 < 00 fb 6d\n"
+                                    "6" + sent + "6 ! no report within 3000 ms\n"
+                                    "7" + sent + "7 ! write failed: it was pulled out\n"
+                                    "8" + sent + "9 ! read failed: it went away\n"
+                                    "10 ! unplugged\n"),
+                         std::chrono::milliseconds(0), [](const std::string& text) { ADD_FAILURE() << text; });
+    const auto writer = replay.Open("p", HidAccess::Write);
+    const auto reader = replay.Open("p", HidAccess::Read);
+    ASSERT_TRUE(writer && reader);
+    HidReport in{};
+    constexpr auto kWait = std::chrono::milliseconds(3000);
+    constexpr auto kLook = std::chrono::milliseconds(0);
+    // A reply sent twice: the second waits for the next look.
+    EXPECT_EQ(reader->Read(in, kLook), 0);
+    EXPECT_EQ(writer->Write(request), 65);
+    EXPECT_EQ(reader->Read(in, kWait), 65);
+    EXPECT_EQ(in[2], 0x6D);
+    EXPECT_EQ(reader->Read(in, kLook), 65);
+    EXPECT_EQ(reader->Read(in, kLook), 0);
+    // A short one.
+    EXPECT_EQ(writer->Write(request), 65);
+    EXPECT_EQ(reader->Read(in, kWait), 3);
+    // None within the wait; a look finds nothing either.
+    EXPECT_EQ(writer->Write(request), 65);
+    EXPECT_EQ(reader->Read(in, kLook), 0);
+    EXPECT_EQ(reader->Read(in, kWait), 0);
+    // A failed write, a failed read, then the device gone.
+    EXPECT_EQ(writer->Write(request), -1);
+    EXPECT_EQ(writer->LastError(), "it was pulled out");
+    EXPECT_EQ(writer->Write(request), 65);
+    EXPECT_EQ(reader->Read(in, kWait), -1);
+    EXPECT_EQ(reader->LastError(), "it went away");
+    EXPECT_EQ(reader->Read(in, kWait), -1);
+    EXPECT_EQ(reader->LastError(), "the replayed device left the bus");
+    EXPECT_EQ(writer->Write(request), -1);
+    EXPECT_TRUE(replay.Enumerate().empty());
+    EXPECT_FALSE(replay.Ended());
+}
+
 // Every byte within a password, in every configuration page of the trace: '*' or zero.
 bool HoldsNoPasswordByte(const Trace& trace) {
     for (const TraceEntry& e : trace.entries) {
@@ -491,6 +539,62 @@ TEST(TraceWriter, TheTraceIsWrittenAtTheEndOfEachOperation) {
         EXPECT_EQ(e.text().Bytes(), "Unable to create the trace " + Folder().string());
         EXPECT_EQ(e.text().reason, "It is a folder.");
     }
+}
+
+// Makes the fixture of a read whose page 5 the device answered twice, which nimbo-cli's
+// emulated device has no switch for: the trace, and what nimbo-cli prints and writes for
+// that read (see fixtures/make-fixtures.sh).
+class PrintingDialogs final : public test::ScriptedDialogs {
+public:
+    explicit PrintingDialogs(std::string& out) : out_(out) {}
+    void Message(const UserText& text) override { out_ += text.Bytes() + "\n"; }
+
+private:
+    std::string& out_;
+};
+
+class PrintingLog final : public OperationLog {
+public:
+    explicit PrintingLog(std::string& out) : out_(out) {}
+    void AddLogLine(const UserText& line) override { out_ += line.Bytes() + "\n"; }
+    void BeginProgress(int) override {}
+    void StepProgress() override {}
+    void ResetProgress() override {}
+
+private:
+    std::string& out_;
+};
+
+TEST(TraceFixtures, DISABLED_MakeFixtureOfAReplySentTwice) {
+    const fs::path folder = NIMBO_TRACE_FIXTURES;
+    const std::string name = "read-reply-twice";
+    SystemClock system;
+    NimboDeviceLogic device;
+    {
+        MemoryFieldSet settings(system);
+        test::ScriptedDialogs quiet;
+        ASSERT_EQ(ImportConfigFile(settings, quiet, (folder / "in.cfg").string()), ImportResult::Imported);
+        ConfigImage image;
+        ASSERT_TRUE(PackConfigImage(settings, image, quiet, system));
+        std::copy(image.Bytes().begin(), image.Bytes().end(), device.ConfigMemory().begin());
+    }
+    EmulatedHidBackend backend(device);
+    backend.FailOnBus(CMD_READ_CONFIG_PAGE, 5, BusFault::DuplicateReply);
+    std::string printed;
+    {
+        TraceWriter writer((folder / (name + ".trace")).string(), "nimbo-cli (Nimbo Configurator v1.09)");
+        RecordingBackend recording(backend, writer);
+        RecordingClock clock(system, writer);
+        MemoryFieldSet fields(clock);
+        PrintingLog log(printed);
+        PrintingDialogs dialogs(printed);
+        Configurator configurator(fields, log, dialogs, recording, clock);
+        ASSERT_TRUE(configurator.ReadConfig().unpacked);
+        configurator.SaveFieldsTo((folder / (name + ".result")).string());
+    }
+    std::ofstream(folder / (name + ".stderr"), std::ios::binary) << printed;
+    std::ofstream(folder / (name + ".stdout"), std::ios::binary);
+    std::ofstream(folder / (name + ".cmd"), std::ios::binary) << "read -o out.cfg\n0\n";
 }
 
 }  // namespace
