@@ -72,11 +72,11 @@ expect() {
 lines() { printf '%s\n' "$@" | sort; }
 
 p=$program
-expect "the commands" "$(lines diff firmware list pack read unpack version write)" "$p" ""
+expect "the commands" "$(lines diff firmware list pack read trace-redact unpack version write)" "$p" ""
 expect "commands by prefix" "$(lines read)" "$p" re
 expect "options before a command" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --help --version)" "$p" -
-expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency --emulator-serial)" "$p" --emu
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --trace --help --version)" "$p" -
+expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial)" "$p" --emu
 expect "--device from list, with the --emulator files on the line" \
   "$(lines emulated:nimbo emulated:nimbo-2)" "$p" --emulator a.bin --emulator=b.bin --device ""
 expect "--device takes the first word of a line that has more" "$(lines emulated:nimbo emulated:nimbo-2)" \
@@ -104,17 +104,20 @@ expect "nothing after a command without a file" "" "$p" version ""
 expect "the file of -o, or standard output" \
   "$(lines - a.bin b.bin folder image.bin "my nimbo.bin" one.cfg two.cfg)" "$p" read -o ""
 expect "the options of write" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --force --verify)" \
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --trace --force --verify)" \
   "$p" write one.cfg -
 expect "the options of read" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial -o)" "$p" read -
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --trace -o)" "$p" read -
 expect "the options of diff" \
-  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --emulator-serial --json --show-passwords)" "$p" diff -
+  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --trace --json --show-passwords)" "$p" diff -
 expect "the options of list" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --json)" "$p" list -
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --trace --json)" "$p" list -
 expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
 expect "diff takes files" "$(lines one.cfg)" "$p" diff device o
 expect "nothing after the two of diff" "" "$p" diff device one.cfg ""
+expect "trace-redact takes two files" "$(lines one.cfg)" "$p" trace-redact image.bin o
+expect "nothing after the two of trace-redact" "" "$p" trace-redact image.bin one.cfg ""
+expect "the trace to replay" "$(lines one.cfg)" "$p" --emulator-replay o
 expect "after -- only files" "" "$p" write -- -
 touch -- -x.cfg
 expect "after -- a file that starts with -" "$(lines -x.cfg)" "$p" write -- -
