@@ -53,6 +53,7 @@ int Main(const std::vector<std::string>& argv) {
     DeviceAccess device(args.device, systemClock, "nimbo-cli");
     // A replayed trace brings the clock its program read; a recorded one keeps each reading.
     const Clock& clock = device.ProgramClock();
+    device.SetReplayNotice([&console](const std::string& text) { console.Message(text); });
     CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal()};
     const int status = RunCommand(args, context);
     console.Finish();

@@ -14,20 +14,20 @@ namespace nimbo {
 
 namespace {
 
-// The replayed device's word when a request differs from the trace: on standard error in
-// both programs, beside what the operation logs of the silence that follows.
+// The replayed device's word when a request differs from the trace, beside what the
+// operation logs of the silence that follows.
 void SayOnStandardError(const std::string& text) { std::cerr << text << std::endl; }
 
 }  // namespace
 
 DeviceAccess::DeviceAccess(DeviceOptions options, const Clock& clock, std::string program)
-    : options_(std::move(options)), clock_(clock) {
+    : options_(std::move(options)), clock_(clock), replayNotice_(SayOnStandardError) {
     // A trace that cannot be read or made fails the first operation that needs the device,
     // which says so as it says any other reason why it could not be done.
     try {
         if (options_.replay) {
             replay_ = std::make_unique<ReplayBackend>(ReadTraceFile(*options_.replay), options_.emulatorLatency,
-                                                      SayOnStandardError);
+                                                      [this](const std::string& text) { replayNotice_(text); });
         }
         if (options_.trace) {
             if (program.empty()) program = "unknown program";

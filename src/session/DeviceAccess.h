@@ -4,6 +4,7 @@
 // asks, but the trace: it is created, or read for a replay, at once, so that the clock
 // of the program can be the trace's from the start.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ public:
         link.announceChoice = !options_.devicePath;
     }
 
+    // Where the replayed device says that a request differed from its trace; by default
+    // a line on standard error.
+    void SetReplayNotice(std::function<void(const std::string&)> notice) { replayNotice_ = std::move(notice); }
+
     // The emulated devices keep their memory in their files when the device is closed,
     // and the trace is written at the end of each operation; a save that failed there is
     // handed out once here.
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<HidBackend> usb_;
     std::unique_ptr<RecordingBackend> recording_;
     std::optional<UserTextError> traceError_;
+    std::function<void(const std::string&)> replayNotice_;
 };
 
 }  // namespace nimbo

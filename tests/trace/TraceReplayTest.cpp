@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 #include "configfile/ConfigFileImport.h"
@@ -79,14 +79,22 @@ std::uint8_t CommandOf(Op op) {
     return 0;
 }
 
-// A private folder for the trace files of this process.
+// A private folder for the trace files of this process, removed at its end.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / ("nimbo-trace-" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        return f;
-    }();
-    return folder;
+    struct Scratch {
+        Scratch() {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            path = fs::temp_directory_path() / ("nimbo-trace-" + std::to_string(now));
+            fs::create_directories(path);
+        }
+        ~Scratch() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+        fs::path path;
+    };
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 fs::path FirmwareFile() {
