@@ -106,13 +106,12 @@ std::string ReplayBackend::Expected(std::size_t index) const {
 
 void ReplayBackend::Wait(Steady::time_point until) const {
     if (latency_ && latency_->count() == 0) return;
-    std::this_thread::sleep_until(until);
+    // A sleep may end a little early by the steady clock (Windows' timer); the rest is
+    // slept again.
+    while (Steady::now() < until) std::this_thread::sleep_until(until);
 }
 
-void ReplayBackend::WaitFor(std::chrono::milliseconds timeout) const {
-    if (latency_ && latency_->count() == 0) return;
-    std::this_thread::sleep_for(timeout);
-}
+void ReplayBackend::WaitFor(std::chrono::milliseconds timeout) const { Wait(Steady::now() + timeout); }
 
 void ReplayBackend::SkipUnread() {
     while (!ended_ && cursor_ < device_.size()) {
