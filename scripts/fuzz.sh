@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs it for SECONDS. Further arguments go to libFuzzer.
 #
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]
-#   TARGET: config_file, image, device_replies or command_lines
+#   TARGET: config_file, image, device_replies, command_lines or trace
 #
 # The run starts from the seed corpus in tests/fuzz/corpus/TARGET and keeps what it
 # learns in build-fuzz/corpus/TARGET; findings (crash-*, timeout-*, leak-*, oom-*) and the
@@ -12,7 +12,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-targets="config_file image device_replies command_lines"
+targets="config_file image device_replies command_lines trace"
 if [ $# -lt 2 ] || ! [[ " $targets " == *" $1 "* ]] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]   (TARGET: ${targets// /, })" >&2
   exit 2

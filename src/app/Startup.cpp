@@ -21,6 +21,7 @@ namespace nimbo {
 std::string UsageText() {
     return "Usage: nimbo-configurator [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
            "                          [--emulator-latency MS] [--device PATH | --serial S]\n"
+           "                          [--emulator-replay TRACE] [--trace FILE]\n"
            "\n" +
            std::string(DeviceOptionsUsage()) +
            "  -h, --help                show this text\n"
@@ -107,8 +108,9 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         auto splash = std::make_unique<SplashScreen>();
         splash->ShowAndPaint();
 
-        const SystemClock clock;
-        DeviceAccess device(options.device, clock);
+        const SystemClock systemClock;
+        DeviceAccess device(options.device, systemClock, "nimbo-configurator");
+        const Clock& clock = device.ProgramClock();
         MainWindow window(clock, {device.Backend(), &device, options.device.devicePath, options.device.serialNumber},
                           options.dialogs);
 

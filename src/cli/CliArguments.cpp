@@ -22,7 +22,7 @@ struct CommandDef {
     std::string_view details;   // what `COMMAND --help` says it does
 };
 
-constexpr std::array<CommandDef, 9> kCommands{{
+constexpr std::array<CommandDef, 10> kCommands{{
     {"pack", Command::Pack, 1, true, true, false, false, "pack [--force] IN.cfg -o OUT.bin",
      "check a configuration file and pack it into a\ndevice image",
      "Reads the configuration file IN.cfg as the window's \"Read from file\" does,\n"
@@ -78,6 +78,11 @@ constexpr std::array<CommandDef, 9> kCommands{{
      "diff prints them, then the write's lines. Exit status 0 when the device holds\n"
      "IN.cfg afterwards, 1 when it could not be made to; with --check nothing is\n"
      "written: 0 the same, 1 different, 2 trouble.\n"},
+    {"trace-redact", Command::TraceRedact, 2, false, false, false, false, "trace-redact IN OUT",
+     "copy the trace IN (made with --trace) to OUT with\nevery password byte replaced by *, to share it",
+     "Copies the trace IN, made with --trace, to OUT with every byte of every password\n"
+     "replaced by *, in every page that holds one; the page checksums are made right\n"
+     "again, so the copy still replays. No device is asked.\n"},
 }};
 
 const CommandDef* FindCommand(std::string_view name) {
@@ -236,6 +241,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (def == nullptr) throw UsageError("no command given");
     const std::string name(def->name);
     if (def->command == Command::Diff && files.size() < 2) throw UsageError("diff needs two configurations: A B");
+    if (def->command == Command::TraceRedact && files.size() < 2) throw UsageError("trace-redact needs a trace and a copy: IN OUT");
     if (files.size() < static_cast<std::size_t>(def->files)) throw UsageError(name + " needs a file");
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
@@ -265,6 +271,14 @@ CliArguments ParseArguments(std::span<const std::string> args) {
 }
 
 void RefuseOverwritingInputs(const CliArguments& args) {
+    // The trace is created as the program starts, before any file is read.
+    if (const auto& trace = args.device.trace) {
+        for (const std::string& file : {args.input, args.second, args.output}) {
+            if (!file.empty() && (file == *trace || SameFile(*trace, file))) {
+                throw UsageError("--trace " + *trace + " is the file " + file + " of the command");
+            }
+        }
+    }
     if (args.output.empty() || args.output == kStandardOutput) return;
     if (!args.input.empty() && args.input != kStandardInput && SameFile(args.output, args.input)) {
         throw UsageError("-o " + args.output + " is the input file " + args.input);
@@ -281,6 +295,7 @@ std::string_view UsageText() {
     static const std::string text = [] {
         std::string usage =
             "Usage: nimbo-cli [--emulator FILE [--emulator-fail OP:N]... [--emulator-serial S]]...\n"
+            "                 [--emulator-replay TRACE] [--trace FILE]\n"
             "                 [--emulator-latency MS] [--device PATH | --serial S] [-q]\n"
             "                 COMMAND [ARGS]\n"
             "       nimbo-cli COMMAND --help\n"

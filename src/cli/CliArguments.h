@@ -11,7 +11,7 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, Apply };
+enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, Apply, TraceRedact };
 
 
 // `-o -`: the result goes to standard output.
@@ -21,8 +21,8 @@ struct CliArguments {
     Command command = Command::Help;
     std::optional<Command> helpOn;            // Help: `COMMAND --help` asks for that command's part
     DeviceOptions device;                     // --emulator FILE..., --device PATH, --serial S
-    std::string input;                        // IN.cfg, IN.bin, the firmware FILE or diff's A
-    std::string second;                       // diff's B
+    std::string input;                        // IN.cfg, IN.bin, the firmware FILE, diff's A or a trace
+    std::string second;                       // diff's B, trace-redact's OUT
     std::string output;                       // -o OUT
     bool force = false;                       // --force: use a file that reads otherwise than it says
     bool verify = false;                      // write --verify: read the image back and compare

@@ -12,6 +12,7 @@
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
 #include "session/ImageFile.h"
+#include "session/TraceFiles.h"
 
 namespace nimbo::cli {
 
@@ -319,6 +320,14 @@ bool Apply(const CliArguments& args, CommandContext& c) {
     return true;
 }
 
+// A trace's copy that may be shared: no device is asked.
+bool TraceRedact(const CliArguments& args, CommandContext& c) {
+    const RedactionCount count = RedactTraceFile(args.input, args.second);
+    c.console.Message("Wrote " + UserText::Path(args.second) + ": " + std::to_string(count.bytes) +
+                      " password bytes in " + std::to_string(count.reports) + " reports replaced by *.");
+    return true;
+}
+
 bool Run(const CliArguments& args, CommandContext& c) {
     switch (args.command) {
     case Command::Pack: return Pack(args, c);
@@ -330,6 +339,7 @@ bool Run(const CliArguments& args, CommandContext& c) {
     case Command::Firmware: return Firmware(args, c);
     case Command::Diff: return Diff(args, c);
     case Command::Apply: return Apply(args, c);
+    case Command::TraceRedact: return TraceRedact(args, c);
     case Command::Help:
     case Command::ProgramVersion: break;
     }

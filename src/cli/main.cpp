@@ -48,12 +48,15 @@ int Main(const std::vector<std::string>& argv) {
         return PrintOnStandardOutput(std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + "\n");
     }
 
-    SystemClock clock;
+    SystemClock systemClock;
     Console console(WriteStandardOutput, std::cerr,
                     StandardErrorIsTerminal() ? TerminalColumns(StandardErrorColumns) : TerminalColumns(),
                     TerminalTakesUtf8() ? TerminalEncoding::Utf8 : TerminalEncoding::Ascii);
     ConsoleDialogs dialogs(console);
-    DeviceAccess device(args.device, clock);
+    DeviceAccess device(args.device, systemClock, "nimbo-cli");
+    // A replayed trace brings the clock its program read; a recorded one keeps each reading.
+    const Clock& clock = device.ProgramClock();
+    device.SetReplayNotice([&console](const std::string& text) { console.Message(text); });
     // Lines that only say how far an operation got, as its page lines do.
     console.SetQuiet(args.quiet, {std::string(kNimboFoundLine), std::string(kVerifyStartLine)});
     CommandContext context{console, dialogs, device, clock, StandardOutputIsTerminal(), StandardInputIsTerminal()};

@@ -1,7 +1,10 @@
 // The device the operations talk to, made from the device options: the emulated devices
-// kept in files, or the USB devices through hidapi. Nothing is opened or created before
-// the first operation asks.
+// kept in files, a trace replayed, or the USB devices through hidapi; recorded into a
+// trace when one is asked for. Nothing is opened or created before the first operation
+// asks, but the trace: it is created, or read for a replay, at once, so that the clock
+// of the program can be the trace's from the start.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,17 +18,28 @@
 namespace nimbo {
 
 class EmulatorBus;
+class RecordingBackend;
+class RecordingClock;
+class ReplayBackend;
+class TraceWriter;
 
 class DeviceAccess {
 public:
-    DeviceAccess(DeviceOptions options, const Clock& clock);
+    // `program` names the program in a trace's header.
+    DeviceAccess(DeviceOptions options, const Clock& clock, std::string program = {});
+    // Writes the rest of the trace.
     ~DeviceAccess();
     DeviceAccess(const DeviceAccess&) = delete;
     DeviceAccess& operator=(const DeviceAccess&) = delete;
 
     // Throws EmulatorFileError for an emulator file that cannot serve, std::runtime_error
-    // when hidapi cannot start.
+    // when hidapi cannot start, UserTextError when the trace to record could not be
+    // created or the trace to replay could not be read (every time it is asked).
     HidBackend& Backend();
+
+    // The clock the program's operations read: the one given; the trace's when a trace
+    // is replayed; each reading noted in the trace when one is recorded.
+    const Clock& ProgramClock() const;
 
     const DeviceOptions& Options() const { return options_; }
 
@@ -37,15 +51,26 @@ public:
         link.announceChoice = !options_.devicePath && !options_.serialNumber;
     }
 
-    // The emulated devices keep their memory in their files when the device is closed; a
-    // save that failed there is handed out once here.
+    // Where the replayed device says that a request differed from its trace; by default
+    // a line on standard error.
+    void SetReplayNotice(std::function<void(const std::string&)> notice) { replayNotice_ = std::move(notice); }
+
+    // The emulated devices keep their memory in their files when the device is closed,
+    // and the trace is written at the end of each operation; a save that failed there is
+    // handed out once here.
     std::optional<UserText> TakeSaveError();
 
 private:
     DeviceOptions options_;
     const Clock& clock_;
+    std::unique_ptr<ReplayBackend> replay_;
+    std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<RecordingClock> recordingClock_;
     std::unique_ptr<EmulatorBus> emulators_;
     std::unique_ptr<HidBackend> usb_;
+    std::unique_ptr<RecordingBackend> recording_;
+    std::optional<UserTextError> traceError_;
+    std::function<void(const std::string&)> replayNotice_;
 };
 
 }  // namespace nimbo

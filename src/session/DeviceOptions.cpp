@@ -4,6 +4,7 @@
 
 #include "emulation/FailureSwitch.h"
 #include "emulation/FileBackedNimbo.h"
+#include "platform/FileIdentity.h"
 #include "platform/CommandLine.h"
 #include "platform/RegularFile.h"
 
@@ -26,6 +27,14 @@ bool TakeDeviceOption(std::span<const std::string> args, std::size_t& i, DeviceO
             options.emulators.back().serial = *serial;
         } else if (auto latency = OptionValue(args, i, "--emulator-latency")) {
             options.emulatorLatency = ParseEmulatorLatency(*latency);
+        } else if (auto trace = OptionValue(args, i, "--trace")) {
+            if (options.trace) throw UsageError("--trace given twice");
+            if (trace->empty()) throw UsageError("--trace needs a file");
+            options.trace = *trace;
+        } else if (auto replay = OptionValue(args, i, "--emulator-replay")) {
+            if (options.replay) throw UsageError("--emulator-replay given twice");
+            if (replay->empty()) throw UsageError("--emulator-replay needs a trace");
+            options.replay = *replay;
         } else if (auto device = OptionValue(args, i, "--device")) {
             if (options.devicePath) throw UsageError("--device given twice");
             if (device->empty()) throw UsageError("--device needs a path");
@@ -44,8 +53,25 @@ bool TakeDeviceOption(std::span<const std::string> args, std::size_t& i, DeviceO
 }
 
 void CheckDeviceOptions(const DeviceOptions& options) {
-    if (options.emulatorLatency && options.emulators.empty()) throw UsageError("--emulator-latency needs --emulator");
     if (options.devicePath && options.serialNumber) throw UsageError("--device and --serial both choose the device: give one");
+    if (options.replay && !options.emulators.empty()) {
+        throw UsageError("--emulator-replay and --emulator cannot be used together");
+    }
+    if (options.emulatorLatency && options.emulators.empty() && !options.replay) {
+        throw UsageError("--emulator-latency needs --emulator or --emulator-replay");
+    }
+    if (options.trace) {
+        // The trace is created at start: it must not be a file the device is kept in.
+        std::vector<std::string> kept;
+        if (options.replay) kept.push_back(*options.replay);
+        for (const EmulatedNimbo& emulator : options.emulators) {
+            kept.push_back(emulator.file);
+            kept.push_back(EmulatorFirmwareFile(emulator.file));
+        }
+        for (const std::string& file : kept) {
+            if (file == *options.trace || SameFile(*options.trace, file)) throw UsageError("--trace " + *options.trace + " is the device's file " + file);
+        }
+    }
 }
 
 std::string EmulatorFirmwareFile(const std::string& file) { return FileBackedNimbo::FirmwareFileOf(file); }
@@ -67,6 +93,10 @@ std::string_view DeviceOptionsUsage() {
            "                            opened\n"
            "  --serial S                use the one Nimbo whose serial number is S, as\n"
            "                            nimbo-cli list prints it\n";
+           "  --trace FILE              record every report exchanged with the device in\n"
+           "                            FILE, which only you may read: it holds passwords\n"
+           "  --emulator-replay TRACE   use a device that answers as the trace TRACE holds,\n"
+           "                            in its timing (with --emulator-latency 0 at once)\n";
 }
 
 }  // namespace nimbo

@@ -1,6 +1,7 @@
 // The device options that both programs take, parsed in one place: which device the
 // operations talk to (--emulator FILE with its --emulator-fail and --emulator-serial,
-// --emulator-latency, --device PATH, --serial S).
+// --emulator-latency, --device PATH, --serial S, --emulator-replay TRACE) and the trace of
+// what is exchanged with it (--trace FILE).
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -27,6 +28,11 @@ struct DeviceOptions {
     // "--serial S": the one Nimbo whose serial number is S (which stays when the device is
     // plugged in elsewhere, unlike its path). Not together with devicePath.
     std::optional<std::string> serialNumber;
+    // "--trace FILE": every report exchanged with the device is recorded in FILE.
+    std::optional<std::string> trace;
+    // "--emulator-replay TRACE": a device that answers as the trace TRACE holds, instead of
+    // the USB devices; the program runs with the trace's clock.
+    std::optional<std::string> replay;
 };
 
 // Takes args[i] (and its value) into `options` when it is a device option, as "--name VALUE"

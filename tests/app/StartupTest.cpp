@@ -216,6 +216,53 @@ TEST(Startup, SeveralEmulatedNimbosAndTheDeviceChosenByItsPath) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(FileBytes(files[i]), before[i]) << files[i];
 }
 
+// What the window exchanged with the device, recorded with --trace (Read config, Write
+// config, an upload whose third page fails), replays through --emulator-replay to the same
+// log and the same boxes.
+TEST(Startup, ATraceReplaysInTheWindowToWhatItRecorded) {
+    QTemporaryDir folder;
+    const QString trace = folder.filePath("window.trace");
+    const QString firmware = folder.filePath("fw.bin");
+    {
+        QFile file(firmware);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5 * 32 + 7, '\x11'));
+    }
+    const auto session = [&](const QStringList& arguments) {
+        auto parsed = ParseCommandLine(arguments);
+        EXPECT_TRUE(std::holds_alternative<StartupOptions>(parsed));
+        StartupOptions options = std::get<StartupOptions>(parsed);
+        ScriptedDialogs dialogs;
+        dialogs.QueueFile(firmware.toStdString());
+        options.splashWait = std::chrono::milliseconds(0);
+        options.dialogs = &dialogs;
+        std::pair<QStringList, QStringList> seen;
+        options.beforeEventLoop = [&](auto& form) {
+            form.Button4Click();
+            form.Fields().SetText(FieldId::Beacon1_msg, "from the window");
+            form.Button5Click();
+            form.Button3Click();
+            seen.first = WindowLog(form);
+            QTimer::singleShot(0, &form, &QWidget::close);
+        };
+        EXPECT_EQ(RunConfigurator(App(), options), 0);
+        for (const Shown& box : dialogs.shown) seen.second.append(QString::fromStdString(box.kind + ": " + box.text));
+        return seen;
+    };
+    const auto recorded = session({"x", "--emulator", folder.filePath("device.bin"), "--emulator-fail", "firmware:3",
+                                   "--trace", trace});
+    EXPECT_TRUE(recorded.first.contains(QStringLiteral("Eeprom read success.")));
+    EXPECT_TRUE(recorded.first.contains(QStringLiteral("Eeprom write success")));
+    EXPECT_TRUE(recorded.first.contains(QStringLiteral("Page write error: 3/6")));
+    EXPECT_EQ(session({"x", "--emulator-replay", trace, "--emulator-latency", "0"}), recorded);
+
+    const auto refused = ParseCommandLine({"x", "--emulator-replay", trace, "--emulator", "d"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    EXPECT_EQ(std::get<std::string>(refused).rfind(
+                  "nimbo-configurator: --emulator-replay and --emulator cannot be used together", 0),
+              0u);
+}
+
 // A Nimbo this user may not open: the window logs the not-found line, then which one and
 // how to fix it; with another Nimbo that may be opened, that one is used.
 TEST(Startup, ANimboThisUserMayNotOpenIsExplainedInTheLog) {

@@ -85,6 +85,7 @@ const char* CommandName(cli::Command command) {
         case cli::Command::Firmware: return "firmware";
         case cli::Command::Diff: return "diff";
         case cli::Command::Apply: return "apply";
+        case cli::Command::TraceRedact: return "trace-redact";
         case cli::Command::Help: return "--help";
         case cli::Command::ProgramVersion: return "--version";
     }
@@ -126,6 +127,8 @@ void CheckCli(const std::vector<std::string>& args) {
     if (device.devicePath) plain.push_back("--device=" + *device.devicePath);
     if (device.serialNumber) plain.push_back("--serial=" + *device.serialNumber);
     if (parsed.quiet) plain.emplace_back("--quiet");
+    if (device.trace) plain.push_back("--trace=" + *device.trace);
+    if (device.replay) plain.push_back("--emulator-replay=" + *device.replay);
     if (!parsed.output.empty()) plain.push_back("-o=" + parsed.output);
     plain.emplace_back(CommandName(parsed.command));
     if (parsed.force) plain.emplace_back("--force");
@@ -155,6 +158,7 @@ void CheckCli(const std::vector<std::string>& args) {
                               sameEmulator) &&
                    deviceAgain.devicePath == device.devicePath && deviceAgain.serialNumber == device.serialNumber &&
                    deviceAgain.emulatorLatency == device.emulatorLatency && again.quiet == parsed.quiet &&
+                   deviceAgain.trace == device.trace && deviceAgain.replay == device.replay &&
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords &&
@@ -249,6 +253,7 @@ void CheckEmulator(const std::vector<std::string>& args, std::span<const std::ui
     for (const FailureSwitch& fail : parsed.failures) plain.push_back("--fail=" + SwitchText(fail));
     if (parsed.unplug) plain.push_back("--unplug=" + parsed.unplugText);
     plain.push_back("--uhid=" + parsed.uhidNode);
+    if (parsed.trace) plain.push_back("--trace=" + *parsed.trace);
     plain.emplace_back("--");
     plain.push_back(parsed.file);
     emulator::EmulatorOptions again;
@@ -258,6 +263,7 @@ void CheckEmulator(const std::vector<std::string>& args, std::span<const std::ui
         FUZZ_CHECK(false, std::string("the plain form of a command line is refused: ") + e.what());
     }
     FUZZ_CHECK(again.file == parsed.file && again.uhidNode == parsed.uhidNode && again.silent == parsed.silent &&
+                   again.trace == parsed.trace &&
                    again.failures.size() == parsed.failures.size() &&
                    std::equal(again.failures.begin(), again.failures.end(), parsed.failures.begin(), SameSwitch) &&
                    again.unplug.has_value() == parsed.unplug.has_value() &&

@@ -72,12 +72,13 @@ expect() {
 lines() { printf '%s\n' "$@" | sort; }
 
 p=$program
-expect "the commands" "$(lines apply diff firmware list pack read unpack version write)" "$p" ""
+expect "the commands" "$(lines apply diff firmware list pack read trace-redact unpack version write)" "$p" ""
 expect "commands by prefix" "$(lines read)" "$p" re
 expect "options before a command" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --help --quiet --serial \
-    --version -q)" "$p" -
-expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency --emulator-serial)" "$p" --emu
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --help --quiet \
+    --serial --trace --version -q)" "$p" -
+expect "options by prefix" "$(lines --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial)" \
+  "$p" --emu
 expect "--device from list, with the --emulator files on the line" \
   "$(lines emulated:nimbo emulated:nimbo-2)" "$p" --emulator a.bin --emulator=b.bin --device ""
 expect "--device takes the first word of a line that has more" "$(lines emulated:nimbo emulated:nimbo-2)" \
@@ -105,21 +106,24 @@ expect "nothing after a command without a file" "" "$p" version ""
 expect "the file of -o, or standard output" \
   "$(lines - a.bin b.bin folder image.bin "my nimbo.bin" one.cfg two.cfg)" "$p" read -o ""
 expect "the options of write" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --force --quiet --serial \
-    --verify -q)" "$p" write one.cfg -
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --force \
+    --quiet --serial --trace --verify -q)" "$p" write one.cfg -
 expect "the options of read" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --quiet --serial -o -q)" \
-  "$p" read -
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --quiet \
+    --serial --trace -o -q)" "$p" read -
 expect "the options of diff" \
-  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --emulator-serial --json --quiet --serial \
-    --show-passwords -q)" "$p" diff -
+  "$(lines -- --all --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --json \
+    --quiet --serial --show-passwords --trace -q)" "$p" diff -
 expect "the options of list" \
-  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-serial --json --quiet --serial -q)" \
-  "$p" list -
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --json \
+    --quiet --serial --trace -q)" "$p" list -
 expect "nothing for the value of --serial" "" "$p" --serial ""
 expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
 expect "diff takes files" "$(lines one.cfg)" "$p" diff device o
 expect "nothing after the two of diff" "" "$p" diff device one.cfg ""
+expect "trace-redact takes two files" "$(lines one.cfg)" "$p" trace-redact image.bin o
+expect "nothing after the two of trace-redact" "" "$p" trace-redact image.bin one.cfg ""
+expect "the trace to replay" "$(lines one.cfg)" "$p" --emulator-replay o
 expect "after -- only files" "" "$p" write -- -
 touch -- -x.cfg
 expect "after -- a file that starts with -" "$(lines -x.cfg)" "$p" write -- -

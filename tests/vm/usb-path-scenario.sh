@@ -1,6 +1,7 @@
 # Guest scenario: nimbo-emulator puts the virtual device on uhid, and the real nimbo-cli
 # (hidapi on hidraw, no --emulator) lists it, asks its version, writes and reads a
-# configuration, uploads the largest firmware, and meets a failing page, a silent device
+# configuration, uploads the largest firmware, records and replays traces of a write and
+# a read from both sides, and meets a failing page, a silent device
 # and a device unplugged in the middle of an upload; then a write verified against a
 # device that stores a page wrong, two Nimbos on the bus, chosen with --device, and device
 # nodes that an ordinary user may not open. Exit 0 when every check passed.
@@ -123,6 +124,31 @@ check "it reads nothing after page 10" lacks "Page read: 10/64" failread.err
 check "it leaves no output file" [ ! -e /tmp/failed.cfg ]
 [ $rc -eq 1 ] || show failread.err
 stop_emulator
+
+# --- Traces of the real HID path: nimbo-cli's and the emulator's, replayed ---------------
+start_emulator --trace /tmp/emulator-write.trace || exit 1
+cli tracedwrite --trace /tmp/cli-write.trace write "$cfg"
+check "a traced write exits 0" [ $rc -eq 0 ]
+stop_emulator
+start_emulator --trace /tmp/emulator-read.trace || exit 1
+cli tracedread --trace /tmp/cli-read.trace read -o /tmp/traced.cfg
+check "a traced read exits 0" [ $rc -eq 0 ]
+stop_emulator
+check "the traces are their owner's alone" sh -c \
+  'for t in /tmp/cli-write.trace /tmp/cli-read.trace /tmp/emulator-read.trace; do [ "$(stat -c %a $t)" = 600 ] || exit 1; done'
+check "nimbo-cli's trace names the device node" grep -q '^# device: "/dev/hidraw0" serial "" usb 0483:a049$' /tmp/cli-read.trace
+check "the emulator's trace holds the host's requests and the replies" \
+  sh -c '[ "$(grep -c "^ *[0-9]* [<>] 00 fc" /tmp/emulator-read.trace)" = 128 ]'
+for trace in cli emulator; do
+  cli replayedwrite --emulator-replay /tmp/$trace-write.trace --emulator-latency 0 write "$cfg"
+  check "$trace's write trace replays to the same result" [ $rc -eq 0 ]
+  check "and the same messages" cmp /tmp/tracedwrite.err /tmp/replayedwrite.err
+  cli replayedread --emulator-replay /tmp/$trace-read.trace --emulator-latency 0 read -o /tmp/replayed.cfg
+  check "$trace's read trace replays to the same result" [ $rc -eq 0 ]
+  check "and the same messages" cmp /tmp/tracedread.err /tmp/replayedread.err
+  check "and the same file" cmp /tmp/traced.cfg /tmp/replayed.cfg
+  rm -f /tmp/replayed.cfg
+done
 
 # --- A silent device -------------------------------------------------------------------
 start_emulator --silent || exit 1

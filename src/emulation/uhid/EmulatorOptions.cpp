@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "emulation/FileBackedNimbo.h"
+#include "platform/FileIdentity.h"
+
 namespace nimbo::emulator {
 
 namespace {
@@ -50,6 +53,10 @@ EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
                 // The kernel keeps 63 bytes of it.
                 if (serial->size() > 63) throw UsageError("--serial takes at most 63 bytes");
                 options.serial = *serial;
+            } else if (auto trace = OptionValue(args, i, "--trace")) {
+                if (options.trace) throw UsageError("--trace given twice");
+                if (trace->empty()) throw UsageError("--trace needs a file");
+                options.trace = *trace;
             } else if (auto node = OptionValue(args, i, "--uhid")) {
                 if (node->empty()) throw UsageError("--uhid needs a path");
                 options.uhidNode = *node;
@@ -63,6 +70,13 @@ EmulatorOptions ParseEmulatorOptions(std::span<const std::string> args) {
     }
     if (!file || file->empty()) throw UsageError("no FILE given");
     options.file = *file;
+    if (options.trace) {
+        for (const std::string& kept : {options.file, FileBackedNimbo::FirmwareFileOf(options.file)}) {
+            if (*options.trace == kept || SameFile(*options.trace, kept)) {
+                throw UsageError("--trace " + *options.trace + " is the device's file " + kept);
+            }
+        }
+    }
     return options;
 }
 
@@ -85,6 +99,8 @@ std::string_view EmulatorUsageText() {
            "                  without answering it, and end\n"
            "  --serial S      the serial number the device reports (at most 63 bytes;\n"
            "                  default none)\n"
+           "  --trace FILE    record every report the host sends and every reply in\n"
+           "                  FILE, which only you may read: it holds passwords\n"
            "  --uhid PATH     the uhid device node (default /dev/uhid)\n"
            "  -h, --help      show this text\n"
            "\n"

@@ -20,6 +20,7 @@ struct EmulatorOptions {
     std::optional<FailureSwitch> unplug;   // --unplug OP:N: leave the bus at that request
     std::string unplugText;                // OP:N as typed, for the closing line
     std::string serial;                    // --serial S; empty: none
+    std::optional<std::string> trace;      // --trace FILE: every report on the bus is recorded
 };
 
 // A command line that does not fit the usage; what() says what is wrong.

@@ -2,6 +2,7 @@
 // logic as the configurator's built-in emulated device and keeping its memory in files.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -16,7 +17,10 @@
 #include "emulation/uhid/Privileges.h"
 #include "emulation/uhid/SignalWatch.h"
 #include "emulation/uhid/UhidDevice.h"
+#include "image/ConfigImage.h"
 #include "seams/Clock.h"
+#include "seams/Dialogs.h"
+#include "trace/TraceWriter.h"
 
 namespace {
 
@@ -52,8 +56,55 @@ private:
     std::unique_ptr<HidHandle> handle_;
 };
 
+// The reports on the bus from the device's side, when --trace asks for them: what the host
+// wrote ("> ") and what the device sent back ("< "), written out whenever the host lets
+// go of the device and when the emulator ends.
+class BusTrace {
+public:
+    explicit BusTrace(const EmulatorOptions& options) {
+        if (!options.trace) return;
+        writer_ = std::make_unique<TraceWriter>(
+            *options.trace, "nimbo-emulator (" + std::string(kApplicationTitle) + " " + std::string(CONFIG_VERSION) + ")");
+        writer_->SetDevice(HidInterface("uhid:" + options.uhidNode, kNimboVendorId, kNimboProductId, options.serial), true);
+    }
+    ~BusTrace() { Flush(); }
+    BusTrace(const BusTrace&) = delete;
+    BusTrace& operator=(const BusTrace&) = delete;
+
+    void HostWrote(const std::vector<std::uint8_t>& data) {
+        // Nothing, or more than a report, is no report of this device; the log says so.
+        if (data.empty() || data.size() > kHidReportSize) return;
+        Add(TraceEntry::Kind::Sent, data);
+    }
+    void DeviceSent(const std::vector<std::uint8_t>& reply) {
+        // The host side puts the report ID before the device's bytes.
+        std::vector<std::uint8_t> report{0};
+        report.insert(report.end(), reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), kDeviceReportSize)));
+        Add(TraceEntry::Kind::Received, report);
+    }
+    void Unplugged() { Add(TraceEntry::Kind::Unplugged, {}); }
+    void Flush() {
+        if (!writer_) return;
+        writer_->Flush();
+        if (auto error = writer_->TakeError()) Say(error->Bytes() + ": " + error->reason);
+    }
+
+private:
+    void Add(TraceEntry::Kind kind, std::vector<std::uint8_t> bytes) {
+        if (!writer_) return;
+        TraceEntry e;
+        e.micros = writer_->Now();
+        e.kind = kind;
+        e.bytes = std::move(bytes);
+        writer_->Add(e);
+    }
+
+    std::unique_ptr<TraceWriter> writer_;
+};
+
 int Serve(const EmulatorOptions& options) {
     SignalWatch signals;
+    BusTrace trace(options);
     UhidDevice device(options.uhidNode);
     if (auto who = DropSudoPrivileges()) Say(*who);
 
@@ -81,18 +132,26 @@ int Serve(const EmulatorOptions& options) {
         const UhidEvent event = device.ReadEvent();
         switch (event.kind) {
         case UhidEvent::Kind::Opened: session.Begin(); break;
-        case UhidEvent::Kind::Closed: session.End(); break;
+        case UhidEvent::Kind::Closed:
+            session.End();
+            trace.Flush();
+            break;
         case UhidEvent::Kind::Other: break;
         case UhidEvent::Kind::Output: {
+            trace.HostWrote(event.data);
             const HostReportOutcome outcome = reports.Take(event.data);
             switch (outcome.kind) {
-            case HostReportOutcome::Kind::Reply: device.SendInput(outcome.reply); break;
+            case HostReportOutcome::Kind::Reply:
+                device.SendInput(outcome.reply);
+                trace.DeviceSent(outcome.reply);
+                break;
             case HostReportOutcome::Kind::NoReply: break;
             case HostReportOutcome::Kind::Ignored:
                 Say("ignored an output report of " + std::to_string(event.data.size()) +
                     " bytes (expected the report ID 0 and 64 bytes).");
                 break;
             case HostReportOutcome::Kind::Unplug:
+                trace.Unplugged();
                 device.Destroy();
                 session.End();
                 Say("left the bus at the request for " + options.unplugText + ", as --unplug asked.");
@@ -124,6 +183,9 @@ int Main(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     try {
         return Main(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UserTextError& e) {
+        std::cerr << "nimbo-emulator: " << e.what() << '\n';
+        if (!e.text().reason.empty()) std::cerr << e.text().reason << '\n';
     } catch (const std::exception& e) {
         std::cerr << "nimbo-emulator: " << e.what() << '\n';
     } catch (...) {

@@ -13,8 +13,9 @@ EmulatorOptions Parse(std::vector<std::string> args) { return ParseEmulatorOptio
 TEST(EmulatorOptions, TakesTheFileAndEverySwitch) {
     const EmulatorOptions o =
         Parse({"--fail", "read:10", "--fail=firmware:1696", "--silent", "--unplug", "firmware:500", "--uhid",
-               "/tmp/uhid", "--serial", "NB-0042", "dev.bin"});
+               "/tmp/uhid", "--serial", "NB-0042", "--trace", "bus.trace", "dev.bin"});
     EXPECT_EQ(o.file, "dev.bin");
+    EXPECT_EQ(o.trace, "bus.trace");
     EXPECT_EQ(o.serial, "NB-0042");
     EXPECT_EQ(o.uhidNode, "/tmp/uhid");
     EXPECT_TRUE(o.silent);
@@ -37,6 +38,7 @@ TEST(EmulatorOptions, DefaultsToAPlainDeviceOnDevUhid) {
     EXPECT_TRUE(o.failures.empty());
     EXPECT_FALSE(o.unplug.has_value());
     EXPECT_EQ(o.serial, "");
+    EXPECT_FALSE(o.trace.has_value());
     EXPECT_TRUE(Parse({"dev.bin", "--help"}).help);
 }
 
@@ -52,6 +54,10 @@ TEST(EmulatorOptions, RefusesWhatDoesNotFit) {
         {"--uhid=", "a.bin"},
         {"--verbose", "a.bin"},
         {"--serial", std::string(64, '1'), "a.bin"},  // the kernel keeps 63 bytes
+        {"--trace", "", "a.bin"},
+        {"--trace", "t", "--trace", "u", "a.bin"},
+        {"--trace", "a.bin", "a.bin"},     // the device's memory
+        {"--trace", "a.bin.fw", "a.bin"},  // and its firmware
     };
     for (const auto& args : bad) {
         std::string joined;
