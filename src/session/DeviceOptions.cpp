@@ -92,7 +92,7 @@ std::string_view DeviceOptionsUsage() {
            "                            without it (or --serial) the first one that can be\n"
            "                            opened\n"
            "  --serial S                use the one Nimbo whose serial number is S, as\n"
-           "                            nimbo-cli list prints it\n";
+           "                            nimbo-cli list prints it\n"
            "  --trace FILE              record every report exchanged with the device in\n"
            "                            FILE, which only you may read: it holds passwords\n"
            "  --emulator-replay TRACE   use a device that answers as the trace TRACE holds,\n"

@@ -238,10 +238,10 @@ TEST(Startup, ATraceReplaysInTheWindowToWhatItRecorded) {
         options.dialogs = &dialogs;
         std::pair<QStringList, QStringList> seen;
         options.beforeEventLoop = [&](auto& form) {
-            form.Button4Click();
+            form.ReadConfigClicked();
             form.Fields().SetText(FieldId::Beacon1_msg, "from the window");
-            form.Button5Click();
-            form.Button3Click();
+            form.WriteConfigClicked();
+            form.UploadFirmwareClicked();
             seen.first = WindowLog(form);
             QTimer::singleShot(0, &form, &QWidget::close);
         };
