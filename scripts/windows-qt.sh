@@ -13,11 +13,14 @@
 #
 #   scripts/windows-qt.sh            build if needed; the last line on stdout is the folder
 #   scripts/windows-qt.sh --prefix   print the folder only (built or not)
-# Progress goes to stderr. NIMBO_QT_JOBS sets the build's parallel jobs (default 2).
+# Progress goes to stderr. NIMBO_QT_JOBS sets the build's parallel jobs (default: one per
+# processor). The install holds licenses/: Qt's licence and those of the third-party parts
+# compiled into it (scripts/qt-licences.py), for whoever passes a program on that links it.
 set -euo pipefail
 
 version=6.4.2
-jobs=${NIMBO_QT_JOBS:-2}
+jobs=${NIMBO_QT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/nimbo-configurator
 
 # The toolchain. Qt's installed qt.toolchain.cmake names this file by its path, so it is
@@ -76,7 +79,7 @@ if [ -f "$stamp" ]; then
   exit 0
 fi
 
-for tool in x86_64-w64-mingw32-g++-posix ninja cmake apt-get flock; do
+for tool in x86_64-w64-mingw32-g++-posix ninja cmake apt-get flock /usr/bin/python3; do
   command -v "$tool" >/dev/null || { say "needs $tool (see scripts/setup.sh)"; exit 1; }
 done
 [ -x /usr/lib/qt6/libexec/moc ] || { say "needs the host tools of qt6-base-dev $version"; exit 1; }
@@ -155,6 +158,7 @@ fi
 say "installing into $prefix"
 time cmake --install "$bld" > "$work/install.log"
 [ -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] || { say "the install has no Qt6Widgets"; exit 1; }
+/usr/bin/python3 "$here/scripts/qt-licences.py" "$src" "$bld" "$prefix/licenses"
 date -u +%FT%TZ > "$stamp"
 size=$(du -sh "$prefix" | cut -f1)
 times > "$work/times"   # this shell's children: every compiler and tool it ran
