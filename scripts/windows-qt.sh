@@ -136,7 +136,9 @@ if [ ! -f "$work/.prepared" ]; then
   touch "$work/.prepared"
 fi
 
-printf '%s\n' "$toolchain" > "$prefix/mingw-w64-toolchain.cmake"
+# Written only when it differs: a newer file would make the build configure itself again.
+[ "$(cat "$prefix/mingw-w64-toolchain.cmake" 2>/dev/null)" = "$toolchain" ] ||
+  printf '%s\n' "$toolchain" > "$prefix/mingw-w64-toolchain.cmake"
 bld=$work/build
 if [ ! -f "$bld/build.ninja" ]; then
   say "configuring (static, Core/Gui/Widgets, Windows platform plugin)"
