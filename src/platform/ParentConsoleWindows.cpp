@@ -22,8 +22,9 @@ void UseParentConsole() {
     if (!output && !error) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started from Explorer: no console
     // std::cout and std::cerr write through these (synchronised with stdio).
-    if (output) static_cast<void>(std::freopen("CONOUT$", "w", stdout));
-    if (error) static_cast<void>(std::freopen("CONOUT$", "w", stderr));
+    FILE* reopened = nullptr;
+    if (output) freopen_s(&reopened, "CONOUT$", "w", stdout);
+    if (error) freopen_s(&reopened, "CONOUT$", "w", stderr);
 }
 
 }  // namespace nimbo
