@@ -85,7 +85,8 @@ for exe in "$build/src/app/nimbo-configurator.exe" "$build/src/cli/nimbo-cli.exe
   imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}' | sort | tr '\n' ' ')
   echo "$(basename "$exe"): $(($(stat -c %s "$exe") / 1024)) KiB, imports $imports"
   for dll in $imports; do
-    if [ ! -f "$system_dlls/${dll,,}" ]; then
+    # api-ms-win-*: API sets, names that Windows' loader maps to its own DLLs
+    if [[ "${dll,,}" != api-ms-win-* ]] && [ ! -f "$system_dlls/${dll,,}" ]; then
       echo "$(basename "$exe") needs $dll, which Windows does not have: link it in" >&2
       exit 1
     fi

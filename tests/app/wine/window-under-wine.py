@@ -40,7 +40,9 @@ TIMEOUT = 60  # Wine on a busy machine is slow to start a program
 # The pages in tab order, with their Alt shortcut letters.
 PAGES = [("d", "device-settings"), ("t", "telnet-access"), ("n", "rtc-ntp-time"), ("v", "aprs-is-servers"),
          ("e", "aprs-is-weather"), ("b", "aprs-is-beacons"), ("g", "weatherunderground")]
-WRITE_ID = slice(12, 14)  # the write id, drawn from the second of the write
+# The image: its checksum (the sum of bytes 4..1127) and the write id, drawn from the second
+# of the write.
+CHECKSUM, CHECKSUMMED, WRITE_ID = slice(0, 4), slice(4, 1128), slice(12, 14)
 
 
 class Failed(Exception):
@@ -169,7 +171,7 @@ def bad_command_lines(wine, exe, folder):
     for args, message in [(["--bogus"], "nimbo-configurator: unknown option --bogus\n\nUsage: nimbo-configurator"),
                           ([folder], f"nimbo-configurator: unexpected argument {folder}\n\nUsage: ")]:
         done = wine.run([exe] + args)
-        said = done.stderr.decode("utf-8", errors="replace")
+        said = done.stderr.decode("utf-8", errors="replace").replace("\r\n", "\n")  # a Windows text stream
         check(done.returncode == 2 and said.startswith(message),
               f"{args} ends with status 2 and its message ({done.returncode}: {said[:80]!r})")
     done = wine.run([exe, "--help"])
@@ -239,10 +241,15 @@ def type_and_write(wine, window, cli, folder, device, before, expected):
     with open(reference, "wb") as f:
         f.write(before)
     wine.cli(cli, ["--emulator", windows_path(reference), "write", windows_path(settings)], "write")
-    written, wanted = bytearray(read(device)), bytearray(read(reference))
-    written[WRITE_ID] = wanted[WRITE_ID] = b"\0\0"
-    check(written == wanted, "the device holds what nimbo-cli write of the same settings leaves "
-                             "(but for the write id, drawn from the second)")
+    written, wanted = read(device), bytearray(read(reference))
+    # The write id is drawn from the second of the write: the window's is carried over, and
+    # the checksum that covers it made anew.
+    wanted[WRITE_ID] = written[WRITE_ID]
+    wanted[CHECKSUM] = (sum(wanted[CHECKSUMMED]) & 0xFFFFFFFF).to_bytes(4, "little")
+    differ = [n for n in range(len(wanted)) if n >= len(written) or written[n] != wanted[n]]
+    check(not differ and len(written) == len(wanted),
+          "the device holds what nimbo-cli write of the same settings leaves (with the write id of its second)"
+          + (f"; bytes differ at {differ[:12]}" if differ else ""))
 
 
 def upload(wine, window, cli, folder, device):
