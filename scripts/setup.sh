@@ -35,9 +35,10 @@ test_packages+=(
 test_packages+=(groff-base mandoc appstream desktop-file-utils bash-completion)
 # The Ansible module that drives nimbo-cli apply is tried through ansible-playbook.
 test_packages+=(ansible-core)
-# The Windows build of the core and nimbo-cli is cross-compiled and its tests run under Wine
-# (scripts/windows-test.sh).
-test_packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# The Windows build is cross-compiled and its tests run under Wine (scripts/windows-test.sh):
+# Qt for Windows is built from Debian's source with Ninja (scripts/windows-qt.sh), and the
+# window is driven there with Wine's fonts, its pictures checked with Pillow.
+test_packages+=(g++-mingw-w64-x86-64-posix wine64 googletest ninja-build xz-utils patch fonts-wine python3-pil)
 sanitize_packages=(
   clang-14
   libclang-rt-14-dev

@@ -1,7 +1,6 @@
 #include "app/QtDialogs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -59,7 +58,7 @@ std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& 
     dialog.setDirectory(StartFolder(options));
     const QStringList filters = QtNameFilters(options.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!options.fileName.empty()) dialog.selectFile(QFile::decodeName(options.fileName.c_str()));
+    if (!options.fileName.empty()) dialog.selectFile(FromPath(options.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (!options.dialog.empty()) {
@@ -84,7 +83,7 @@ QSettings DialogSettings() {
 }
 
 QString StartFolder(const FileDialogOptions& options) {
-    const QString given = QFile::decodeName(options.initialDir.c_str());
+    const QString given = FromPath(options.initialDir);
     if (!given.isEmpty() && QFileInfo(given).isDir()) return given;
     if (!options.dialog.empty()) {
         const QSettings settings = DialogSettings();

@@ -1,7 +1,5 @@
 #include "app/QtText.h"
 
-#include <QFile>
-
 namespace nimbo {
 
 QString FromLatin1(std::string_view text) {
@@ -20,11 +18,15 @@ bool IsLatin1(const QString& text) {
 QString FromUserText(const UserText& text) {
     QString shown;
     for (const UserText::Part& part : text.Parts()) {
-        shown += part.isPath ? QFile::decodeName(QByteArray::fromStdString(part.bytes)) : FromLatin1(part.bytes);
+        shown += part.isPath ? FromPath(part.bytes) : FromLatin1(part.bytes);
     }
     return shown;
 }
 
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToPath(const QString& path) { return path.toUtf8().toStdString(); }
+
+QString FromPath(std::string_view path) {
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
 
 }  // namespace nimbo

@@ -19,7 +19,10 @@ bool IsLatin1(const QString& text);
 // paths in the file system's encoding. The reason is not part of it.
 QString FromUserText(const UserText& text);
 
-// A path chosen in a file dialog, in the file system's own encoding.
+// Paths as the program keeps them, in UTF-8 on every system (the platform layer hands
+// them to Windows in UTF-16), and back. Qt's own 8-bit file name encoding would be the
+// Windows code page, which holds few of the characters a name may have.
 std::string ToPath(const QString& path);
+QString FromPath(std::string_view path);
 
 }  // namespace nimbo

@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <algorithm>
 #include <exception>
@@ -84,7 +83,7 @@ QStringList WithoutToolkitOptions(int argc, const char* const* argv) {
             const auto joined = [&](std::string_view prefix) { return option.starts_with(prefix); };
             if (OneOf(option, kToolkitFlags) || std::ranges::any_of(kToolkitJoinedOptions, joined)) continue;
         }
-        left.append(QFile::decodeName(argv[i]));
+        left.append(FromPath(argv[i]));
     }
     return left;
 }

@@ -33,10 +33,10 @@ struct StartupOptions {
 // message for a command line it cannot use: what is wrong, then the usage.
 std::variant<StartupOptions, std::string> ParseCommandLine(const QStringList& arguments);
 
-// The arguments the toolkit will leave to the program, worked out from main's argv the way
-// QApplication (with its X11 platform) takes its own options out, so that the command line
-// can be checked before anything needs a display. QApplication::arguments() stays the one
-// that counts once the application exists.
+// The arguments the toolkit will leave to the program, worked out from the command line
+// (in UTF-8, program name first) the way QApplication (with its X11 platform) takes its
+// own options out, so that the command line can be checked before anything needs a
+// display. QApplication::arguments() stays the one that counts once the application exists.
 QStringList WithoutToolkitOptions(int argc, const char* const* argv);
 
 // "--help" or "-h" among the arguments: the caller prints UsageText() on standard output and

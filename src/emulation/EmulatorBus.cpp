@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/FileIdentity.h"
+#include "platform/Utf8Path.h"
 
 namespace nimbo {
 
@@ -13,8 +14,8 @@ namespace {
 
 fs::path Canonical(const std::string& file) {
     std::error_code ec;
-    fs::path path = fs::weakly_canonical(file, ec);
-    return ec ? fs::path(file).lexically_normal() : path;
+    fs::path path = fs::weakly_canonical(PathFromUtf8(file), ec);
+    return ec ? PathFromUtf8(file).lexically_normal() : path;
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ EmulatorBus::EmulatorBus(const std::vector<EmulatedNimbo>& nimbos, const Clock& 
         }
     }
     for (const EmulatedNimbo& nimbo : nimbos) {
-        devices_.push_back(std::make_unique<FileBackedNimbo>(nimbo.file, clock, DevicePath(devices_.size())));
+        devices_.push_back(std::make_unique<FileBackedNimbo>(PathFromUtf8(nimbo.file), clock, DevicePath(devices_.size())));
         serials_.push_back(nimbo.serial);
         for (const FailureSwitch& fail : nimbo.failures) devices_.back()->Fail(fail);
     }

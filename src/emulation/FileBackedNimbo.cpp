@@ -13,6 +13,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileIdentity.h"
 #include "platform/RegularFile.h"
+#include "platform/Utf8Path.h"
 
 namespace nimbo {
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-UserText Named(const fs::path& path) { return "Emulator file '" + UserText::Path(path.string()) + "'"; }
+UserText Named(const fs::path& path) { return "Emulator file '" + UserText::Path(Utf8FromPath(path)) + "'"; }
 
 // Packing the factory defaults shows nothing unless the defaults themselves are broken;
 // then the first message is kept to explain the failure.
@@ -41,13 +42,13 @@ private:
 };
 
 void WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    if (!ReplaceFileContent(path.string(), bytes)) {
-        throw EmulatorFileError((Named(path) + " could not be written").Because(WhyNotReplaced(path.string(), bytes.size())));
+    if (!ReplaceFileContent(Utf8FromPath(path), bytes)) {
+        throw EmulatorFileError((Named(path) + " could not be written").Because(WhyNotReplaced(Utf8FromPath(path), bytes.size())));
     }
 }
 
 void Load(const fs::path& file, std::span<std::uint8_t, NimboDeviceLogic::kConfigSize> memory) {
-    const RegularFile loaded = ReadRegularFile(file.string(), memory.size());
+    const RegularFile loaded = ReadRegularFile(Utf8FromPath(file), memory.size());
     switch (loaded.status) {
     case RegularFileStatus::Read:
         if (loaded.bytes.size() == memory.size()) break;
@@ -89,7 +90,7 @@ FileBackedNimbo::FileBackedNimbo(fs::path file, const Clock& clock, std::string 
     if (const fs::file_status fw = fs::status(FirmwareFile(), fwError); fs::exists(fw) && !fs::is_regular_file(fw)) {
         throw EmulatorFileError(Named(FirmwareFile()) + " is not a regular file; it is left as it is");
     }
-    switch (lock_.Lock(file_.string(), kLockWait, factory.Bytes())) {
+    switch (lock_.Lock(Utf8FromPath(file_), kLockWait, factory.Bytes())) {
     case FileLockResult::Locked:
     case FileLockResult::Created: break;
     case FileLockResult::NotRegular:
@@ -99,12 +100,12 @@ FileBackedNimbo::FileBackedNimbo(fs::path file, const Clock& clock, std::string 
     case FileLockResult::CannotOpen: throw EmulatorFileError(Named(file_) + " could not be read");
     case FileLockResult::CannotCreate:
         throw EmulatorFileError(
-            (Named(file_) + " could not be written").Because(WhyNotReplaced(file_.string(), factory.Bytes().size())));
+            (Named(file_) + " could not be written").Because(WhyNotReplaced(Utf8FromPath(file_), factory.Bytes().size())));
     }
     // Read-only says "keep as it is": refused now rather than after a transfer that the
     // device reported as done.
     for (const fs::path& kept : {file_, FirmwareFile()}) {
-        if (IsReadOnly(kept.string())) {
+        if (IsReadOnly(Utf8FromPath(kept))) {
             throw EmulatorFileError(Named(kept) + " is read-only; it is left as it is");
         }
     }

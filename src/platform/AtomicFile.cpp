@@ -5,6 +5,7 @@
 
 #include "FileIdentity.h"
 #include "RegularFile.h"
+#include "Utf8Path.h"
 
 namespace nimbo {
 
@@ -12,18 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Paths are UTF-8 on every platform; a narrow std::filesystem path is not on Windows.
-fs::path FromUtf8(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
-std::string ToUtf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // The file a symbolic link names, which is what a replacement replaces.
 fs::path Resolved(const std::string& path) {
     std::error_code ec;
-    fs::path target = FromUtf8(path);
+    fs::path target = PathFromUtf8(path);
     if (fs::is_symlink(target, ec)) {
         const fs::path real = fs::weakly_canonical(target, ec);
         if (!ec) target = real;
@@ -44,10 +37,10 @@ std::optional<std::string> WhyNotReplaceable(const std::string& path) {
     const fs::file_status status = fs::status(target, ec);
     if (fs::is_directory(status)) return WhyNotRead(RegularFileStatus::Folder, {});
     if (fs::exists(status) && !fs::is_regular_file(status)) return WhyNotRead(RegularFileStatus::NotRegular, {});
-    if (fs::exists(status) && IsReadOnly(ToUtf8(target))) return "It is read-only.";
+    if (fs::exists(status) && IsReadOnly(Utf8FromPath(target))) return "It is read-only.";
     const fs::path folder = FolderOf(target);
     if (!fs::is_directory(folder, ec)) return "Its folder does not exist.";
-    if (!fs::exists(status) && IsReadOnly(ToUtf8(folder))) return "This user may not create files in its folder.";
+    if (!fs::exists(status) && IsReadOnly(Utf8FromPath(folder))) return "This user may not create files in its folder.";
     return std::nullopt;
 }
 

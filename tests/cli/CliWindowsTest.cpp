@@ -51,7 +51,8 @@ TEST_F(CliOnWindows, NonAsciiFileNamesOnTheCommandLine) {
     MemoryFieldSet fields(clock);
     fields.SetText(FieldId::Callsign, "SP9ABC");
     ExportConfigFile(fields, in);
-    const std::string device = Path(L"device.bin");
+    // The emulated device too, by a name outside the Windows code page.
+    const std::string device = Path(L"Zo\u00eb\\\u0141\u00f3d\u017a device.bin");
 
     const CliRun write = RunCli({"--emulator", device, "write", in}, Scratch());
     EXPECT_EQ(write.status, 0) << write.err;
@@ -72,7 +73,7 @@ TEST_F(CliOnWindows, NonAsciiFileNamesOnTheCommandLine) {
     ASSERT_EQ(kept.status, RegularFileStatus::Read);
     EXPECT_EQ(std::string(kept.bytes.begin(), kept.bytes.begin() + 100), firmware);
     // The lock's companion file went with the last program that used the emulator file.
-    EXPECT_FALSE(fs::exists(dir / L"device.bin.lock"));
+    EXPECT_FALSE(fs::exists(dir / L"Zo\u00eb\\\u0141\u00f3d\u017a device.bin.lock"));
 }
 
 TEST_F(CliOnWindows, ExitStatusesTellSuccessRefusalAndUsage) {
