@@ -105,15 +105,8 @@ src=$work/src
 if [ ! -f "$work/.prepared" ]; then
   say "fetching Debian's source of Qt Base"
   R=$work/apt-src
-  rm -rf "$src" && mkdir -p "$R/lists/partial" "$R/cache/archives/partial"
-  uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  [ -n "$uri" ] || uri=$(awk '$1=="deb"{for(i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//){print $i; exit}}' /etc/apt/sources.list)
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite main" > "$R/sources.list"
-  o=(-o Dir::Etc::SourceList="$R/sources.list" -o Dir::Etc::SourceParts=/dev/null
-     -o Dir::State::Lists="$R/lists" -o Dir::Cache="$R/cache")
-  apt-get "${o[@]}" -qq update
-  (cd "$R" && apt-get "${o[@]}" -qq --download-only source qt6-base)
+  rm -rf "$src"
+  "$here/scripts/fetch-debian-source.sh" qt6-base "$R"
   orig=$(ls "$R"/qt6-base_"$version"*.orig.tar.* 2>/dev/null | head -n 1)
   deb=$(ls "$R"/qt6-base_"$version"*.debian.tar.* 2>/dev/null | head -n 1)
   if [ -z "$orig" ] || [ -z "$deb" ]; then

@@ -43,15 +43,7 @@ fi
 hidapi=$build/hidapi-src
 if [ ! -f "$hidapi/windows/hid.c" ]; then
   R=$build/apt-src
-  mkdir -p "$R/lists/partial" "$R/cache/archives/partial"
-  uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  [ -n "$uri" ] || uri=$(awk '$1=="deb"{for(i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//){print $i; exit}}' /etc/apt/sources.list)
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite main" > "$R/sources.list"
-  o=(-o Dir::Etc::SourceList="$R/sources.list" -o Dir::Etc::SourceParts=/dev/null
-     -o Dir::State::Lists="$R/lists" -o Dir::Cache="$R/cache")
-  apt-get "${o[@]}" -qq update
-  (cd "$R" && apt-get "${o[@]}" -qq --download-only source hidapi)
+  "$here/scripts/fetch-debian-source.sh" hidapi "$R"
   tarball=$(ls "$R"/hidapi_*.orig.tar.* | head -n 1)
   rm -rf "$hidapi" && mkdir -p "$hidapi"
   tar -xf "$tarball" -C "$hidapi" --strip-components=1
