@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSettings>
+#include <QUrl>
 
 #include <string_view>
 #include <utility>
@@ -59,6 +60,14 @@ std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& 
     const QStringList filters = QtNameFilters(options.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!options.fileName.empty()) dialog.selectFile(FromPath(options.fileName));
+    // The places beside the file list (of Qt's own dialog; a native one keeps its own).
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const std::string& place : options.places) {
+        const QString folder = FromPath(place);
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(folder));
+        if (QFileInfo(folder).isDir() && !places.contains(url)) places << url;
+    }
+    if (places != dialog.sidebarUrls()) dialog.setSidebarUrls(places);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (!options.dialog.empty()) {
@@ -120,6 +129,17 @@ std::optional<std::string> QtDialogs::OpenFile(const FileDialogOptions& options)
 
 std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options) {
     return ChooseFile(parent_, options, QFileDialog::AcceptSave);
+}
+
+bool QtDialogs::Question(const UserText& text, std::string_view caption) {
+    QMessageBox box(QMessageBox::Question, FromLatin1(caption), FromUserText(text), QMessageBox::Yes | QMessageBox::No,
+                    parent_);
+    box.setTextFormat(Qt::PlainText);
+    if (!text.reason.empty()) box.setInformativeText(FromLatin1(text.reason));
+    // A key pressed without reading the box must not write to the device.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QStringList QtNameFilters(std::string_view filter) {

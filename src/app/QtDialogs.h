@@ -21,6 +21,7 @@ public:
     void Error(const UserText& text) override;
     std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
     std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+    bool Question(const UserText& text, std::string_view caption) override;
 
 private:
     QWidget* parent_;

@@ -22,7 +22,7 @@ struct CommandDef {
     std::string_view details;   // what `COMMAND --help` says it does
 };
 
-constexpr std::array<CommandDef, 10> kCommands{{
+constexpr std::array<CommandDef, 12> kCommands{{
     {"pack", Command::Pack, 1, true, true, false, false, "pack [--force] IN.cfg -o OUT.bin",
      "check a configuration file and pack it into a\ndevice image",
      "Reads the configuration file IN.cfg as the window's \"Read from file\" does,\n"
@@ -49,16 +49,18 @@ constexpr std::array<CommandDef, 10> kCommands{{
      "Reads the device's 64 configuration pages and its firmware version, as \"Read\n"
      "config\" does, and saves the settings to OUT.cfg. OUT.cfg is checked before\n"
      "the device is asked: its folder must exist and take files.\n"},
-    {"write", Command::Write, 1, false, true, false, true, "write [--force] [--verify] IN.cfg",
+    {"write", Command::Write, 1, false, true, false, true, "write [--force] [--verify] [--no-backup] IN.cfg",
      "write a configuration file to the device; --verify\nreads the whole image back and compares it",
      "Reads IN.cfg as pack does, then writes its settings to the device's 64\n"
      "configuration pages, as \"Write config\" does. Nothing is sent before the file\n"
-     "has been read and checked.\n"},
-    {"firmware", Command::Firmware, 1, false, true, false, true, "firmware [--force] FILE",
+     "has been read and checked, and the device's configuration has been kept as a\n"
+     "backup (see backups).\n"},
+    {"firmware", Command::Firmware, 1, false, true, false, true, "firmware [--force] [--no-backup] FILE",
      "upload a firmware file to the device (no --verify:\nthe device cannot send its firmware back)",
      "Uploads the firmware file FILE to the device, 32 bytes a page, as \"Upload\n"
-     "firmware\" does. A Nimbo configuration file or image is no firmware and is\n"
-     "refused. The device cannot send its firmware back: there is no --verify.\n"},
+     "firmware\" does, after a backup of the device's configuration (see backups).\n"
+     "A Nimbo configuration file or image is no firmware and is refused. The device\n"
+     "cannot send its firmware back: there is no --verify.\n"},
     {"diff", Command::Diff, 2, false, false, true, true, "diff [--all] [--show-passwords] [--json] A B",
      "list the settings that differ between A and B, each\na configuration file, a 2048-byte image or the word\n"
      "device (read from the device; no file is touched;\na file called device is ./device)",
@@ -68,7 +70,7 @@ constexpr std::array<CommandDef, 10> kCommands{{
      "are each a configuration file, a 2048-byte image or the word device (read\n"
      "from the device; a file called device is ./device). Exit status 0 the same,\n"
      "1 different, 2 trouble.\n"},
-    {"apply", Command::Apply, 1, false, true, true, true, "apply [--check] [--force] [--json] IN.cfg",
+    {"apply", Command::Apply, 1, false, true, true, true, "apply [--check] [--force] [--no-backup] [--json] IN.cfg",
      "make the device hold IN.cfg: read it, compare it as\ndiff does, and only when they differ write IN.cfg\n"
      "and verify it; --check compares and writes nothing",
      "Reads and checks IN.cfg as write does, reads the device and compares the two as\n"
@@ -77,7 +79,23 @@ constexpr std::array<CommandDef, 10> kCommands{{
      "says \"Unchanged: the device already holds IN.cfg.\" or lists the differences as\n"
      "diff prints them, then the write's lines. Exit status 0 when the device holds\n"
      "IN.cfg afterwards, 1 when it could not be made to; with --check nothing is\n"
-     "written: 0 the same, 1 different, 2 trouble.\n"},
+     "written: 0 the same, 1 different, 2 trouble. A write is preceded by a backup\n"
+     "of the device's configuration (see backups); --json names it as \"backup\".\n"},
+    {"backups", Command::Backups, 0, false, false, true, false, "backups [--json]",
+     "list the backups of the devices' configurations,\nnewest first: time, device, path",
+     "Before write, firmware, apply and restore change a device, its 2048-byte\n"
+     "configuration image is read and kept as DEVICE/YYYYMMDDTHHMMSSZ.bin in the\n"
+     "backups folder ($XDG_STATE_HOME/nimbo-configurator/backups, by default\n"
+     "~/.local/state/nimbo-configurator/backups), with the configuration file of the\n"
+     "same name (.cfg) beside it; DEVICE is the device's serial number, or no-serial.\n"
+     "The newest 50 of each device are kept. Prints one line for each backup, newest\n"
+     "first: its time, its DEVICE and its path, apart by tabs.\n"},
+    {"restore", Command::Restore, 1, false, false, false, true, "restore [--no-backup] [BACKUP.bin]",
+     "write a backup back to the device: the newest of the\ndevice, or BACKUP.bin; then read it back",
+     "Writes BACKUP.bin, or without it the newest backup of the chosen device, back to\n"
+     "the device's 64 configuration pages byte for byte, as it was read (its clock\n"
+     "fields and write id too), after a backup of the configuration it overwrites,\n"
+     "and reads it back to verify it. Exit status 0 when the device holds it.\n"},
     {"trace-redact", Command::TraceRedact, 2, false, false, false, false, "trace-redact IN OUT",
      "copy the trace IN (made with --trace) to OUT with\nevery password byte replaced by *, to share it",
      "Copies the trace IN, made with --trace, to OUT with every byte of every password\n"
@@ -100,7 +118,7 @@ const CommandDef& DefOf(Command command) {
 }
 
 // Where an option's help belongs.
-enum class For { All, Device, Output, Force, Verify, Diff, Check, Json, Overall };
+enum class For { All, Device, Output, Force, Verify, Diff, Check, NoBackup, Json, Overall };
 
 struct OptionHelp {
     For applies;
@@ -120,9 +138,11 @@ constexpr OptionHelp kOptionHelp[] = {
     {For::Diff, "  --all                     diff: compare the clock fields and the write id too\n"
                 "  --show-passwords          diff: show passwords instead of (differs)\n"},
     {For::Check, "  --check                   apply: compare only and write nothing\n"},
-    {For::Json, "  --json                    list, version, diff, apply: one JSON document on\n"
-                "                            standard output (none on trouble); messages stay on\n"
-                "                            standard error\n"},
+    {For::NoBackup, "  --no-backup               write, firmware, apply, restore: go on when no backup\n"
+                    "                            of the device's configuration can be made\n"},
+    {For::Json, "  --json                    list, version, diff, apply, backups: one JSON\n"
+                "                            document on standard output (none on trouble);\n"
+                "                            messages stay on standard error\n"},
     {For::Device, kDeviceOptionsMark},
     {For::Device, "  -q, --quiet               no page lines and no progress bar: only results,\n"
                   "                            warnings and errors\n"},
@@ -130,6 +150,12 @@ constexpr OptionHelp kOptionHelp[] = {
                "  -h, --help                show this text\n"},
     {For::Overall, "  --version                 show the configurator's version\n"},
 };
+
+// The commands that write to the device, and so take a backup first.
+bool TakesNoBackup(Command command) {
+    return command == Command::Write || command == Command::Firmware || command == Command::Apply ||
+           command == Command::Restore;
+}
 
 bool Applies(For applies, const CommandDef* def) {
     if (def == nullptr) return true;  // the whole usage
@@ -141,6 +167,7 @@ bool Applies(For applies, const CommandDef* def) {
     case For::Verify: return def->command == Command::Write;
     case For::Diff: return def->command == Command::Diff;
     case For::Check: return def->command == Command::Apply;
+    case For::NoBackup: return TakesNoBackup(def->command);
     case For::Json: return def->takesJson;
     case For::Overall: return false;
     }
@@ -211,6 +238,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                     result.showPasswords = true;
                 } else if (arg == "--check") {
                     result.check = true;
+                } else if (arg == "--no-backup") {
+                    result.noBackup = true;
                 } else if (arg == "-q" || arg == "--quiet") {
                     result.quiet = true;
                 } else if (arg == "--help" || arg == "-h") {
@@ -242,7 +271,10 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     const std::string name(def->name);
     if (def->command == Command::Diff && files.size() < 2) throw UsageError("diff needs two configurations: A B");
     if (def->command == Command::TraceRedact && files.size() < 2) throw UsageError("trace-redact needs a trace and a copy: IN OUT");
-    if (files.size() < static_cast<std::size_t>(def->files)) throw UsageError(name + " needs a file");
+    // restore's one file is its choice of backup, or none for the newest.
+    if (def->command != Command::Restore && files.size() < static_cast<std::size_t>(def->files)) {
+        throw UsageError(name + " needs a file");
+    }
     if (def->takesOutput && !output) throw UsageError(name + " needs -o OUT");
     if (!def->takesOutput && output) throw UsageError(name + " takes no -o");
     if (result.force && !def->takesForce) throw UsageError(name + " takes no --force");
@@ -254,6 +286,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (result.all && def->command != Command::Diff) throw UsageError(name + " takes no --all");
     if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
     if (result.check && def->command != Command::Apply) throw UsageError(name + " takes no --check");
+    if (result.noBackup && !TakesNoBackup(def->command)) throw UsageError(name + " takes no --no-backup");
     CheckDeviceOptions(result.device);
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");
@@ -305,6 +338,10 @@ std::string_view UsageText() {
         for (const CommandDef& def : kCommands) usage += CommandLine(def);
         usage +=
             "\n"
+            "write, firmware, apply and restore first keep the device's configuration as a\n"
+            "backup (see nimbo-cli backups --help); when none can be made, nothing is\n"
+            "written, unless --no-backup is given.\n"
+            "\n"
             "pack, write and apply refuse a file with unknown keys, numbers that are no\n"
             "numbers, values past their choices or missing settings, and list them; --force\n"
             "lists them and uses the file as it reads. An input file given as - is standard\n"
@@ -313,7 +350,8 @@ std::string_view UsageText() {
         usage += OptionsText(nullptr);
         usage +=
             "\n"
-            "write and firmware finish their transfer when interrupted (Ctrl+C, SIGTERM, SIGHUP)\n"
+            "write, firmware and restore finish their transfer when interrupted (Ctrl+C,\n"
+            "SIGTERM, SIGHUP)\n"
             "and end with its result; the other commands end at once. write --verify\n"
             "then reads nothing back, or stops its read-back at the next page: the\n"
             "configuration was written whole but is not verified (exit status 1).\n"
@@ -330,7 +368,7 @@ std::string CommandUsageText(Command command) {
     const CommandDef& def = DefOf(command);
     std::string text = "Usage: nimbo-cli " + std::string(def.usesDevice ? "[DEVICE OPTIONS] [-q] " : "") +
                        std::string(def.synopsis) + "\n\n" + std::string(def.details);
-    if (def.files > 0) text += "An input file given as - is standard input.\n";
+    if (def.files > 0 && def.command != Command::Restore) text += "An input file given as - is standard input.\n";
     if (def.takesOutput) text += "-o - writes the result to standard output.\n";
     text += "\n" + OptionsText(&def);
     return text;

@@ -11,7 +11,9 @@
 
 namespace nimbo::cli {
 
-enum class Command { Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, Apply, TraceRedact };
+enum class Command {
+    Help, ProgramVersion, Pack, Unpack, List, Version, Read, Write, Firmware, Diff, Apply, Backups, Restore, TraceRedact
+};
 
 
 // `-o -`: the result goes to standard output.
@@ -21,7 +23,7 @@ struct CliArguments {
     Command command = Command::Help;
     std::optional<Command> helpOn;            // Help: `COMMAND --help` asks for that command's part
     DeviceOptions device;                     // --emulator FILE..., --device PATH, --serial S
-    std::string input;                        // IN.cfg, IN.bin, the firmware FILE, diff's A or a trace
+    std::string input;                        // IN.cfg, IN.bin, the firmware FILE, diff's A, a trace, BACKUP.bin
     std::string second;                       // diff's B, trace-redact's OUT
     std::string output;                       // -o OUT
     bool force = false;                       // --force: use a file that reads otherwise than it says
@@ -31,6 +33,7 @@ struct CliArguments {
     bool showPasswords = false;               // diff --show-passwords
     bool quiet = false;                       // -q, --quiet: no page lines, no progress bar
     bool check = false;                       // apply --check: compare only, write nothing
+    bool noBackup = false;                    // --no-backup: write without a backup when none can be made
 };
 
 // A command line that does not fit the usage; what() says what is wrong, in one line.

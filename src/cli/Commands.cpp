@@ -9,6 +9,7 @@
 #include "fields/FieldSet.h"
 #include "platform/RegularFile.h"
 #include "platform/SignalHold.h"
+#include "session/Backups.h"
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
 #include "session/ImageFile.h"
@@ -26,6 +27,17 @@ struct Session {
     MemoryFieldSet fields;
     Configurator configurator;
 };
+
+constexpr std::string_view kNoBackupRefusal = "Nothing was written to the device; --no-backup goes on without a backup.";
+
+// The backup before a command writes to the device: when none can be made, nothing is
+// written; --no-backup takes none.
+void GuardWithBackup(Configurator& configurator, const CliArguments& args) {
+    BackupPolicy policy;
+    policy.take = !args.noBackup;
+    policy.refusal = kNoBackupRefusal;
+    configurator.SetBackupPolicy(policy);
+}
 
 // "Save to file" into OUT, or the file's text on standard output.
 bool SaveFields(const CliArguments& args, const Configurator& configurator, CommandContext& c) {
@@ -162,6 +174,7 @@ constexpr std::string_view kVerifyInterruptedLine =
 bool Write(const CliArguments& args, CommandContext& c) {
     Session session(c);
     Configurator& configurator = session.configurator;
+    GuardWithBackup(configurator, args);
     if (!configurator.ImportUnseen(args.input, args.force,
                                    "Nothing was written to the device; --force writes the file as it reads.")) {
         return false;
@@ -183,6 +196,7 @@ bool Write(const CliArguments& args, CommandContext& c) {
 
 bool Firmware(const CliArguments& args, CommandContext& c) {
     Session session(c);
+    GuardWithBackup(session.configurator, args);
     c.dialogs.AnswerNextFileDialog(args.input);
     const SignalHold hold;
     return session.configurator.UploadFirmware(
@@ -270,6 +284,7 @@ constexpr std::string_view kApplyRefusal = "Nothing was written to the device; -
 // written and verified. --check stops after the comparison.
 bool Apply(const CliArguments& args, CommandContext& c) {
     Session file(c);
+    GuardWithBackup(file.configurator, args);
     if (!file.configurator.ImportUnseen(args.input, args.force, kApplyRefusal)) return false;
     // What the file holds, before the clock fields of a write are filled in.
     const HeldConfiguration wanted = HeldByFile(file.fields);
@@ -285,7 +300,11 @@ bool Apply(const CliArguments& args, CommandContext& c) {
     const std::vector<SettingDifference> differences = CompareConfigurations(*held, wanted, false);
     const auto report = [&](bool changed) {
         if (args.json) {
-            PutJson({{"changed", changed}, {"differences", DifferencesJson(differences, false)}, {"backup", nullptr}}, c);
+            const std::string& backup = file.configurator.LastBackup();
+            PutJson({{"changed", changed},
+                     {"differences", DifferencesJson(differences, false)},
+                     {"backup", backup.empty() ? Json() : Json(backup)}},
+                    c);
         }
     };
     if (differences.empty()) {
@@ -320,6 +339,41 @@ bool Apply(const CliArguments& args, CommandContext& c) {
     return true;
 }
 
+// Every backup kept, newest first: its time, its device's folder and its path.
+bool Backups(const CliArguments& args, CommandContext& c) {
+    Session session(c);
+    const std::string root = session.configurator.BackupsRoot();
+    const std::vector<BackupEntry> backups = root.empty() ? std::vector<BackupEntry>{} : ListBackups(root);
+    if (args.json) {
+        Json list = Json::array();
+        for (const BackupEntry& backup : backups) {
+            list.push_back({{"time", backup.time}, {"device", backup.device}, {"path", backup.path}});
+        }
+        PutJson({{"folder", root.empty() ? Json() : Json(root)}, {"backups", list}}, c);
+        return true;
+    }
+    for (const BackupEntry& backup : backups) {
+        c.console.Data(backup.time + "\t" + c.console.Shown(backup.device, TextEncoding::Utf8) + "\t" +
+                       c.console.Shown(backup.path, TextEncoding::Utf8));
+    }
+    if (root.empty()) {
+        c.console.Message("No backups: there is no folder for them, as no home folder is known.");
+    } else if (backups.empty()) {
+        c.console.Message(UserText("No backups are kept in ") + UserText::Path(root) + ".");
+    }
+    return true;
+}
+
+// A backup written back as it was read, after a backup of what it overwrites, and read
+// back; held against requests to end as write --verify is.
+bool Restore(const CliArguments& args, CommandContext& c) {
+    Session session(c);
+    GuardWithBackup(session.configurator, args);
+    const SignalHold hold;
+    const std::optional<std::string> file = args.input.empty() ? std::nullopt : std::optional(args.input);
+    return session.configurator.RestoreBackup(file, [] { return SignalHold::Requested(); });
+}
+
 // A trace's copy that may be shared: no device is asked.
 bool TraceRedact(const CliArguments& args, CommandContext& c) {
     const RedactionCount count = RedactTraceFile(args.input, args.second);
@@ -339,6 +393,8 @@ bool Run(const CliArguments& args, CommandContext& c) {
     case Command::Firmware: return Firmware(args, c);
     case Command::Diff: return Diff(args, c);
     case Command::Apply: return Apply(args, c);
+    case Command::Backups: return Backups(args, c);
+    case Command::Restore: return Restore(args, c);
     case Command::TraceRedact: return TraceRedact(args, c);
     case Command::Help:
     case Command::ProgramVersion: break;

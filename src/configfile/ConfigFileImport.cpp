@@ -59,8 +59,11 @@ ImportResult ImportConfigFile(FieldSet& fields, Dialogs& dialogs, const ProfileF
 }
 
 bool ReadFromFile(FieldSet& fields, Dialogs& dialogs) {
-    const auto path = dialogs.OpenFile(
-        {ConfigFolder(), std::string(kConfigFileFilter), {}, "readFromFile", std::string(kReadConfigDialogTitle)});
+    // The backups hold a configuration file beside each image: one place away.
+    std::vector<std::string> places;
+    if (std::string backups = BackupsFolder(); !backups.empty()) places.push_back(std::move(backups));
+    const auto path = dialogs.OpenFile({ConfigFolder(), std::string(kConfigFileFilter), {}, "readFromFile",
+                                        std::string(kReadConfigDialogTitle), std::move(places)});
     if (!path) return false;
     return ImportConfigFile(fields, dialogs, *path) == ImportResult::Imported;
 }

@@ -77,6 +77,7 @@ bool IsNimbo(const HidInterface& hid) {
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     CloseDevice(link);
     link.foundPath.clear();
+    link.foundSerial.clear();
     const std::vector<HidInterface> all = backend.Enumerate();
     const Choice choice = Choose(all, link);
     if (!choice.chosen) {
@@ -86,6 +87,7 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     }
     const std::string& path = choice.chosen->path;
     link.foundPath = path;
+    link.foundSerial = choice.chosen->serialNumber;
     link.writeHandle = backend.Open(path, HidAccess::Write);
     if (link.writeHandle) link.readHandle = backend.Open(path, HidAccess::Read);
     log.AddLogLine(kNimboFoundLine);

@@ -35,8 +35,10 @@ struct DeviceLink {
     // Without a devicePath and with several Nimbos connected, the next search that finds
     // one logs which it took and which others are there (once).
     bool announceChoice = false;
-    // The interface the last search took; empty when it took none.
+    // The interface the last search took and its serial number; empty when it took
+    // none (or it has no serial number).
     std::string foundPath;
+    std::string foundSerial;
 };
 
 // What every device operation talks through. The caller owns all of it.

@@ -19,6 +19,19 @@ namespace nimbo {
 // part way.
 bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// What CreateFileContent did.
+enum class NewFileOutcome {
+    Created,
+    Exists,  // a file of that name was there; it is left as it was
+    Failed,
+};
+
+// Writes `bytes` as a new file at `path` (UTF-8), whole or not at all, as
+// ReplaceFileContent writes a new file (its owner alone may read and write it), but never
+// over a file that is there: two writers that pick the same name get one Created and
+// one Exists. No temporary file remains on any outcome.
+NewFileOutcome CreateFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // What stands in the way of replacing `path` now, as far as can be told without writing
 // (it is a folder or no regular file, it is read-only, its folder is missing or takes no
 // new file), as the line below a message; nullopt when nothing does. A full disk shows

@@ -87,4 +87,41 @@ bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> b
     return true;
 }
 
+NewFileOutcome CreateFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tempName = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
+    FileDescriptor fd(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (fd.get() < 0) return NewFileOutcome::Failed;
+    bool ok = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    NewFileOutcome outcome = NewFileOutcome::Failed;
+    if (ok) {
+        // A hard link takes the name only when it is free, which a rename would not ask.
+        if (::link(tempName.c_str(), target.c_str()) == 0) {
+            outcome = NewFileOutcome::Created;
+        } else if (errno == EEXIST) {
+            outcome = NewFileOutcome::Exists;
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+            // A file system without hard links: the name is claimed by an empty file
+            // first, then the whole content moved over it.
+            FileDescriptor claim(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+            if (claim.get() < 0) {
+                outcome = errno == EEXIST ? NewFileOutcome::Exists : NewFileOutcome::Failed;
+            } else if (claim.Close() && ::rename(tempName.c_str(), target.c_str()) == 0) {
+                return NewFileOutcome::Created;
+            } else {
+                ::unlink(target.c_str());
+            }
+        }
+    }
+    ::unlink(tempName.c_str());
+    if (outcome == NewFileOutcome::Created) {
+        FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0) ::fsync(dir.get());
+    }
+    return outcome;
+}
+
 }  // namespace nimbo

@@ -167,4 +167,32 @@ bool ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> b
     return ok;
 }
 
+NewFileOutcome CreateFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->empty()) return NewFileOutcome::Failed;
+    LocalSecurity ownerOnly;
+    if (!OwnerOnlySecurity(ownerOnly)) return NewFileOutcome::Failed;
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), ownerOnly.get(), FALSE};
+    std::wstring temp;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = TempName(*wide, attempt);
+        created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return NewFileOutcome::Failed;
+    }
+    FileHandle out(created);
+    if (!out.valid()) return NewFileOutcome::Failed;
+    bool ok = WriteAll(out.get(), bytes) && FlushFileBuffers(out.get()) != 0;
+    ok = out.Close() && ok;
+    // Without MOVEFILE_REPLACE_EXISTING the move takes the name only when it is free.
+    NewFileOutcome outcome = NewFileOutcome::Failed;
+    if (ok) {
+        if (MoveFileExW(temp.c_str(), wide->c_str(), MOVEFILE_WRITE_THROUGH) != 0) return NewFileOutcome::Created;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) outcome = NewFileOutcome::Exists;
+    }
+    DeleteFileW(temp.c_str());
+    return outcome;
+}
+
 }  // namespace nimbo

@@ -13,4 +13,11 @@ std::string FirmwareFolder() {
     return folder + "firmware" + folder.back();
 }
 
+std::string BackupsFolder() {
+    const std::string state = StateFolder();
+    if (state.empty()) return {};
+    const char separator = state.back();
+    return state + "nimbo-configurator" + separator + "backups" + separator;
+}
+
 }  // namespace nimbo

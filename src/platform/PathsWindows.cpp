@@ -1,6 +1,9 @@
 #include "Paths.h"
 
 #include <windows.h>
+// After windows.h: the known folders need its types.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -25,6 +28,19 @@ std::string ExecutableFolder() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string StateFolder() {
+    // The local, not the roaming, folder: a backup belongs to this computer's devices.
+    PWSTR local = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local) == S_OK && local != nullptr) {
+        folder = Utf8FromWide(local);
+    }
+    CoTaskMemFree(local);
+    if (folder.empty()) return {};
+    if (folder.back() != '\\') folder += '\\';
+    return folder;
 }
 
 }  // namespace nimbo

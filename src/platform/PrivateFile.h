@@ -1,12 +1,19 @@
 // A file that only its owner may read and write, kept open while text is appended to it:
 // what must not be shown to other users of the computer (a trace of the device's
-// reports holds its passwords).
+// reports holds its passwords); and folders that only their owner may enter.
 #pragma once
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace nimbo {
+
+// Makes the folder `path` (UTF-8) and every missing folder above it, each new one
+// open to its owner only (on POSIX mode 0700 whatever the umask; on Windows the
+// protection of the folder above, which in the user's own folders admits nobody else).
+// Folders that exist are left as they are. False with `why` set, as the line below a
+// message about `path`, when a folder could not be made or a part of the path is no folder.
+bool CreatePrivateFolders(const std::string& path, std::string& why);
 
 class PrivateFile {
 public:

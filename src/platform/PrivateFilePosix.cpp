@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "platform/FileDescriptor.h"
 
@@ -64,6 +65,30 @@ bool PrivateFile::Append(std::string_view bytes, std::string& why) {
     if (WriteAll(handle_->fd.get(), data)) return true;
     why = Sentence(std::strerror(errno));
     return false;
+}
+
+bool CreatePrivateFolders(const std::string& path, std::string& why) {
+    // Each folder from the top down, so that every one made here gets its mode.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (!folder.empty()) {
+            struct stat existing {};
+            if (::stat(folder.c_str(), &existing) == 0) {
+                if (!S_ISDIR(existing.st_mode)) {
+                    why = "A part of its path is no folder.";
+                    return false;
+                }
+            } else if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+                why = Sentence(std::strerror(errno));
+                return false;
+            } else if (::chmod(folder.c_str(), S_IRWXU) != 0) {
+                // A umask such as 0277 would leave a folder its owner cannot write to.
+                why = "Its permissions could not be set: " + Sentence(std::strerror(errno));
+                return false;
+            }
+        }
+        if (end == std::string::npos) return true;
+    }
 }
 
 }  // namespace nimbo

@@ -73,4 +73,28 @@ bool PrivateFile::Append(std::string_view bytes, std::string& why) {
     return true;
 }
 
+bool CreatePrivateFolders(const std::string& path, std::string& why) {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->empty()) {
+        why = "The name is no valid UTF-8.";
+        return false;
+    }
+    // Each folder from the top down; a drive ("C:") or a share's name is there already.
+    for (std::size_t end = wide->find_first_of(L"\\/", 1);; end = wide->find_first_of(L"\\/", end + 1)) {
+        const std::wstring folder = wide->substr(0, end);
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                why = "A part of its path is no folder.";
+                return false;
+            }
+        } else if (folder.size() > 2 && folder.back() != L':' && !CreateDirectoryW(folder.c_str(), nullptr) &&
+                   GetLastError() != ERROR_ALREADY_EXISTS) {
+            why = WhyFailed(GetLastError());
+            return false;
+        }
+        if (end == std::wstring::npos) return true;
+    }
+}
+
 }  // namespace nimbo

@@ -2,6 +2,8 @@
 
 namespace nimbo {
 
+bool Dialogs::Question(const UserText&, std::string_view) { return false; }
+
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {

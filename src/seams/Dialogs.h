@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "seams/UserText.h"
 
@@ -20,6 +21,9 @@ struct FileDialogOptions {
     // last folder used per dialog and starts there when `initialDir` does not exist.
     std::string dialog;
     std::string title;       // the dialog's caption, empty for the toolkit's own
+    // Folders offered beside the file list as places to go (UTF-8, each with a trailing
+    // separator); a window shows those that exist.
+    std::vector<std::string> places{};
 };
 
 inline constexpr std::string_view kReadConfigDialogTitle = "Read configuration from file";
@@ -40,6 +44,9 @@ public:
     // Modal file choices; nullopt when the user cancels.
     virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
     virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
+    // A question with Yes and No, No being the default button: true for Yes. A shell
+    // that cannot ask answers No, which is the default here.
+    virtual bool Question(const UserText& text, std::string_view caption);
 };
 
 // The text an error box shows for a raised message: a full stop is appended when the

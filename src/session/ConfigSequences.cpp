@@ -26,7 +26,7 @@ ReadConfigResult ReadConfigSequence(DeviceContext& context, ConfigImage& readIma
 }
 
 bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,
-                         std::optional<FieldId>* invalidField) {
+                         std::optional<FieldId>* invalidField, const BeforeWrite& beforeWrite) {
     if (fields.Checked(FieldId::Uploadpctime)) FillClockFields(fields, clock);
     if (const PackResult packed = PackConfigImage(fields, writeImage, context.dialogs, clock); !packed) {
         if (invalidField != nullptr) *invalidField = packed.failure->field;
@@ -34,6 +34,7 @@ bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldS
     }
     DeviceLinkCloser closer(context.link);
     if (!FindDevice(context.link, context.backend, context.log)) return false;
+    if (beforeWrite && !beforeWrite(context.link)) return false;
     return WriteConfigPages(writeImage, context.link, context.log);
 }
 

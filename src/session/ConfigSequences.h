@@ -1,10 +1,12 @@
 // Read config and Write config, whole: what the two buttons run, over the seams, so the
 // window, the command-line tool and the tests run the same sequence.
 #pragma once
-#include "device/DeviceLink.h"
-#include "device/HidBackend.h"
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "device/DeviceLink.h"
+#include "device/HidBackend.h"
 
 #include "fields/FieldSet.h"
 #include "image/ConfigImage.h"
@@ -13,6 +15,10 @@
 #include "seams/OperationLog.h"
 
 namespace nimbo {
+
+// Asked on the open link after the device was found and before the first page is
+// written: false ends the operation with nothing written (it has logged why).
+using BeforeWrite = std::function<bool(DeviceLink&)>;
 
 // What Read config did; true when it did all of it.
 struct ReadConfigResult {
@@ -34,7 +40,8 @@ ReadConfigResult ReadConfigSequence(DeviceContext& context, ConfigImage& readIma
 // into `writeImage` and sends its 64 pages. True when every page was written. A field
 // whose check failed is stored in `invalidField` when given; a field text that is no
 // number throws FieldConversionError. Either way the device is not searched.
+// `beforeWrite`, when given, runs between the search and the first page.
 bool WriteConfigSequence(DeviceContext& context, ConfigImage& writeImage, FieldSet& fields, const Clock& clock,
-                         std::optional<FieldId>* invalidField = nullptr);
+                         std::optional<FieldId>* invalidField = nullptr, const BeforeWrite& beforeWrite = {});
 
 }  // namespace nimbo

@@ -14,8 +14,10 @@
 #include "image/ImageLayout.h"
 #include "image/Pack.h"
 #include "image/Unpack.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "seams/Bytes.h"
+#include "session/Backups.h"
 #include "session/FirmwareUpload.h"
 #include "session/ImageFile.h"
 
@@ -33,6 +35,9 @@ struct Configurator::State {
     DeviceLink link;
     FirmwareBuffer firmware{};
     std::optional<FieldId> failedField;
+    BackupPolicy backup{};
+    SystemClock systemClock{};
+    std::string lastBackup{};
 
     DeviceContext Context() { return DeviceContext{backend(), link, log, dialogs}; }
 };
@@ -40,14 +45,14 @@ struct Configurator::State {
 Configurator::Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, DeviceAccess& device,
                            const Clock& clock)
     : state_(std::make_unique<State>(State{
-          fields, log, dialogs, [&device]() -> HidBackend& { return device.Backend(); }, clock, {}, {}, {}, {}, {}})) {
+          fields, log, dialogs, [&device]() -> HidBackend& { return device.Backend(); }, clock, {}, {}, {}, {}, {}, {}, {}, {}})) {
     device.Aim(state_->link);
 }
 
 Configurator::Configurator(FieldSet& fields, OperationLog& log, Dialogs& dialogs, HidBackend& backend,
                            const Clock& clock)
     : state_(std::make_unique<State>(
-          State{fields, log, dialogs, [&backend]() -> HidBackend& { return backend; }, clock, {}, {}, {}, {}, {}})) {}
+          State{fields, log, dialogs, [&backend]() -> HidBackend& { return backend; }, clock, {}, {}, {}, {}, {}, {}, {}, {}})) {}
 
 namespace {
 
@@ -83,13 +88,87 @@ ReadConfigResult Configurator::ReadConfig() {
 bool Configurator::WriteConfig() {
     DeviceContext context = state_->Context();
     return NotingFailedField(state_->failedField, [&] {
-        return WriteConfigSequence(context, state_->writeImage, state_->fields, state_->clock, &state_->failedField);
+        return WriteConfigSequence(context, state_->writeImage, state_->fields, state_->clock, &state_->failedField,
+                                   [this](DeviceLink& link) { return BackUp(link); });
     });
 }
 
 bool Configurator::UploadFirmware(const NotFirmwarePolicy& policy) {
     DeviceContext context = state_->Context();
-    return UploadFirmwareSequence(context, state_->firmware, policy);
+    return UploadFirmwareSequence(context, state_->firmware, policy, [this](DeviceLink& link) { return BackUp(link); });
+}
+
+void Configurator::SetBackupPolicy(BackupPolicy policy) { state_->backup = policy; }
+
+const std::string& Configurator::LastBackup() const { return state_->lastBackup; }
+
+std::string Configurator::BackupsRoot() const {
+    return state_->backup.folder.empty() ? BackupsFolder() : state_->backup.folder;
+}
+
+bool Configurator::BackUp(DeviceLink& link) {
+    State& s = *state_;
+    s.lastBackup.clear();
+    if (!s.backup.take) return true;
+    ConfigImage image;
+    UserText why;
+    std::optional<std::string> kept;
+    if (!ReadBackupPages(image, link, s.log)) {
+        why = "The device's configuration could not be read.";
+    } else if (const std::string root = BackupsRoot(); root.empty()) {
+        why = "There is no folder to keep a backup in: no home folder is known.";
+    } else {
+        kept = KeepBackup(root, BackupFolderName(link.foundSerial), image,
+                          s.backup.clock != nullptr ? *s.backup.clock : s.systemClock, why);
+    }
+    if (kept) {
+        s.lastBackup = *kept;
+        s.log.AddLogLine(UserText(kBackupLineText) + UserText::Path(*kept));
+        return true;
+    }
+    s.log.AddLogLine(why);
+    if (!s.backup.refusal.empty()) {
+        s.log.AddLogLine(s.backup.refusal);
+        return false;
+    }
+    // The log above names the paths; the box gives the reason alone.
+    if (s.dialogs.Question(UserText(kNoBackupQuestion).Because(why.reason.empty() ? why.Bytes() : why.reason),
+                           kNoBackupCaption)) {
+        s.log.AddLogLine(kWithoutBackupLine);
+        return true;
+    }
+    s.log.AddLogLine(kNotWrittenWithoutBackupLine);
+    return false;
+}
+
+bool Configurator::RestoreBackup(const std::optional<std::string>& file, const std::function<bool()>& stop) {
+    State& s = *state_;
+    s.lastBackup.clear();
+    std::optional<ConfigImage> image;
+    if (file) image = ReadImageFile(*file);
+    {
+        DeviceContext context = s.Context();
+        DeviceLinkCloser closer(context.link);
+        if (!FindDevice(context.link, context.backend, context.log)) return false;
+        std::string source = file.value_or("");
+        if (!image) {
+            const std::string device = BackupFolderName(context.link.foundSerial);
+            const std::vector<BackupEntry> backups = ListBackups(BackupsRoot(), device);
+            if (backups.empty()) {
+                s.log.AddLogLine(UserText("No backup of this Nimbo (" + device + ") is kept in ") +
+                                 UserText::Path(BackupsRoot()) + ".");
+                return false;
+            }
+            source = backups.front().path;
+            image = ReadImageFile(source);
+        }
+        s.log.AddLogLine(UserText("Restoring ") + UserText::Path(source));
+        if (!BackUp(context.link)) return false;
+        // As it was read: the clock fields and the write id it holds are not renewed.
+        s.writeImage = *image;
+        if (!WriteConfigPages(s.writeImage, context.link, context.log)) return false;
+    }
+    return VerifyWrite(stop).outcome == VerifyOutcome::Same;
 }
 
 VerifyResult Configurator::VerifyWrite(const std::function<bool()>& stop) {

@@ -54,6 +54,24 @@ struct VerifyResult {
     std::vector<std::size_t> differing;  // Differs: every such page, 0-based, in order
 };
 
+// The backup that Write config, Upload firmware and a restore take of the device's
+// configuration before they write anything.
+struct BackupPolicy {
+    bool take = true;
+    std::string folder;             // the backups folder; empty: the user's (BackupsFolder())
+    const Clock* clock = nullptr;   // names the backups; null: the system's clock
+    // When no backup could be made: empty asks the question whether to go on without one
+    // (No is the default); otherwise this line is logged and nothing is written.
+    std::string_view refusal;
+};
+
+inline constexpr std::string_view kNoBackupQuestion =
+    "No backup of the device's configuration could be made. Write to the device without a backup?";
+inline constexpr std::string_view kNoBackupCaption = "No backup";
+inline constexpr std::string_view kWithoutBackupLine = "Going on without a backup of the device's configuration.";
+inline constexpr std::string_view kNotWrittenWithoutBackupLine =
+    "Nothing was written to the device, as no backup of its configuration could be made.";
+
 struct FirmwareVersionAnswer {
     bool found = false;                     // false: the log has said why
     std::optional<std::uint32_t> version;   // times 100; nullopt: the device did not answer
@@ -86,6 +104,19 @@ public:
     bool UploadFirmware(const NotFirmwarePolicy& policy = {});  // "Upload firmware"
     bool SaveToFile();      // "Save to file"
     bool ReadFromFile();    // "Read from file"
+
+    // What WriteConfig, UploadFirmware and RestoreBackup do about a backup first.
+    void SetBackupPolicy(BackupPolicy policy);
+    // The .bin file of the backup that the last of them took; empty when it took none.
+    const std::string& LastBackup() const;
+    // The backups folder the policy names; empty when the platform names none.
+    std::string BackupsRoot() const;
+
+    // Writes the backup image `file`, or without it the newest backup of the device that
+    // the search takes, back to the device as it was read, after a backup of what it
+    // overwrites; then reads it back to verify it (`stop` as VerifyWrite takes it). True
+    // when the device holds it. An image file that cannot be read throws ImageFileError.
+    bool RestoreBackup(const std::optional<std::string>& file, const std::function<bool()>& stop = {});
 
     // After a WriteConfig that wrote every page: searches the device again, reads its 64
     // pages as Read config does (the fields and the read image stay as they were) and
@@ -138,6 +169,8 @@ public:
     const ConfigImage& WriteImage() const;
 
 private:
+    // The backup before a write on the open link; false when nothing may be written.
+    bool BackUp(DeviceLink& link);
     void LogReadingNotes(const std::string& path, const std::vector<ReadingNote>& notes);
 
     struct State;

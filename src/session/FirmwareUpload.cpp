@@ -40,7 +40,7 @@ std::optional<std::string_view> NotFirmware(std::span<const std::uint8_t> bytes)
 }
 
 bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer,
-                        const NotFirmwarePolicy& policy) {
+                        const NotFirmwarePolicy& policy, const BeforeWrite& beforeWrite) {
     FileDialogOptions options;
     options.initialDir = FirmwareFolder();
     options.dialog = "uploadFirmware";
@@ -68,13 +68,15 @@ bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, F
         if (!policy.refusal.empty()) log.AddLogLine(policy.refusal);
         return false;
     }
+    if (beforeWrite && !beforeWrite(link)) return false;
     return SendPages(buffer, image.pageCount, link, log);
 }
 
-bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy) {
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy,
+                            const BeforeWrite& beforeWrite) {
     DeviceLinkCloser closer(context.link);
     if (!FindDevice(context.link, context.backend, context.log)) return false;
-    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer, policy);
+    return UploadFirmwareFile(context.link, context.log, context.dialogs, buffer, policy, beforeWrite);
 }
 
 }  // namespace nimbo

@@ -37,13 +37,15 @@ struct NotFirmwarePolicy {
 
 // Lets the user pick the file (starting in the firmware folder), checks it, loads it into
 // `buffer` and sends its pages on the open link, logging each. True when every page was
-// acknowledged; false on a cancel, a refused file or a failed page.
+// acknowledged; false on a cancel, a refused file or a failed page. `beforeWrite`, when
+// given, runs after the file's checks and before the first page.
 bool UploadFirmwareFile(DeviceLink& link, OperationLog& log, Dialogs& dialogs, FirmwareBuffer& buffer,
-                        const NotFirmwarePolicy& policy = {});
+                        const NotFirmwarePolicy& policy = {}, const BeforeWrite& beforeWrite = {});
 
 // Finds the device (nothing is shown when it is absent), uploads, and closes the device
 // on every path.
-bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy = {});
+bool UploadFirmwareSequence(DeviceContext& context, FirmwareBuffer& buffer, const NotFirmwarePolicy& policy = {},
+                            const BeforeWrite& beforeWrite = {});
 
 // The message for a file that is known to be no firmware; nullopt for any other.
 std::optional<std::string_view> NotFirmware(std::span<const std::uint8_t> bytes);

@@ -85,6 +85,8 @@ const char* CommandName(cli::Command command) {
         case cli::Command::Firmware: return "firmware";
         case cli::Command::Diff: return "diff";
         case cli::Command::Apply: return "apply";
+        case cli::Command::Backups: return "backups";
+        case cli::Command::Restore: return "restore";
         case cli::Command::TraceRedact: return "trace-redact";
         case cli::Command::Help: return "--help";
         case cli::Command::ProgramVersion: return "--version";
@@ -137,6 +139,7 @@ void CheckCli(const std::vector<std::string>& args) {
     if (parsed.all) plain.emplace_back("--all");
     if (parsed.showPasswords) plain.emplace_back("--show-passwords");
     if (parsed.check) plain.emplace_back("--check");
+    if (parsed.noBackup) plain.emplace_back("--no-backup");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
@@ -162,7 +165,7 @@ void CheckCli(const std::vector<std::string>& args) {
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords &&
-                   again.check == parsed.check,
+                   again.check == parsed.check && again.noBackup == parsed.noBackup,
                "the plain form of a command line reads otherwise");
 }
 

@@ -72,8 +72,8 @@ expect() {
 lines() { printf '%s\n' "$@" | sort; }
 
 p=$program
-expect "the commands" "$(lines apply diff firmware list pack read trace-redact unpack version write)" "$p" ""
-expect "commands by prefix" "$(lines read)" "$p" re
+expect "the commands" "$(lines apply backups diff firmware list pack read restore trace-redact unpack version write)" "$p" ""
+expect "commands by prefix" "$(lines read restore)" "$p" re
 expect "options before a command" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --help --quiet \
     --serial --trace --version -q)" "$p" -
@@ -107,7 +107,7 @@ expect "the file of -o, or standard output" \
   "$(lines - a.bin b.bin folder image.bin "my nimbo.bin" one.cfg two.cfg)" "$p" read -o ""
 expect "the options of write" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --force \
-    --quiet --serial --trace --verify -q)" "$p" write one.cfg -
+    --no-backup --quiet --serial --trace --verify -q)" "$p" write one.cfg -
 expect "the options of read" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --quiet \
     --serial --trace -o -q)" "$p" read -
@@ -117,6 +117,11 @@ expect "the options of diff" \
 expect "the options of list" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --json \
     --quiet --serial --trace -q)" "$p" list -
+expect "the options of restore" \
+  "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --no-backup \
+    --quiet --serial --trace -q)" "$p" restore -
+expect "restore takes a backup image" "$(lines a.bin b.bin folder image.bin "my nimbo.bin")" "$p" restore ""
+expect "nothing after the backup of restore" "" "$p" restore a.bin ""
 expect "nothing for the value of --serial" "" "$p" --serial ""
 expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
 expect "diff takes files" "$(lines one.cfg)" "$p" diff device o

@@ -10,7 +10,7 @@
 namespace nimbo::test {
 
 struct Shown {
-    std::string kind;  // "information", "message", "messagebox", "error", "open", "save"
+    std::string kind;  // "information", "message", "messagebox", "error", "open", "save", "question"
     std::string text;
     std::string caption;
     FileDialogOptions options;
@@ -34,11 +34,20 @@ public:
     std::optional<std::string> OpenFile(const FileDialogOptions& options) override { return Answer("open", options); }
     std::optional<std::string> SaveFile(const FileDialogOptions& options) override { return Answer("save", options); }
 
+    bool Question(const UserText& text, std::string_view caption) override {
+        shown.push_back({"question", text.Bytes(), std::string(caption), {}, text.reason});
+        if (answers.empty()) return false;  // the default button: No
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+
     // The next file dialog answers with this path; nullopt answers as a cancel.
     void QueueFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
 
     std::vector<Shown> shown;
     std::deque<std::optional<std::string>> files;
+    std::deque<bool> answers;  // the next questions' answers (true: Yes); none left: No
 
 private:
     std::optional<std::string> Answer(const char* kind, const FileDialogOptions& options) {

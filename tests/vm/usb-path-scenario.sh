@@ -4,8 +4,11 @@
 # a read from both sides, and meets a failing page, a silent device
 # and a device unplugged in the middle of an upload; then a write verified against a
 # device that stores a page wrong, two Nimbos on the bus, chosen with --device, and device
-# nodes that an ordinary user may not open. Exit 0 when every check passed.
+# nodes that an ordinary user may not open. Every write and upload keeps a backup of the
+# device's configuration first; one is restored. Exit 0 when every check passed.
 set -u
+export XDG_STATE_HOME=/tmp/state
+backups=$XDG_STATE_HOME/nimbo-configurator/backups
 dev=/tmp/device.bin
 cfg=/nimbo/files/roundtrip.cfg
 reply_bound_ms=3000
@@ -87,6 +90,12 @@ write_ms=$ms
 check "write exits 0" [ $rc -eq 0 ]
 check "write logs page 64/64" has "Page written: 64/64" write.err
 check "write logs success" has "Eeprom write success" write.err
+check "write keeps the device's configuration first, before the first page" sh -c \
+  "grep -m1 -e '^Backup of the device' -e '^Page written' /tmp/write.err |
+   grep -qE '^Backup of the device.s configuration: $backups/no-serial/[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\\.bin\$'"
+first_backup=$(sed -n "s/^Backup of the device's configuration: //p" /tmp/write.err)
+check "the backup holds 2048 bytes, its owner's alone" \
+  sh -c "[ \"\$(stat -c %s:%a '$first_backup')\" = 2048:600 ] && [ \"\$(stat -c %a '$backups/no-serial')\" = 700 ]"
 [ $rc -eq 0 ] || show write.err
 
 cli read read -o /tmp/back.cfg
@@ -110,6 +119,15 @@ wait_for -f "$dev.fw"
 i=0
 while ! cmp -s /tmp/firmware.bin "$dev.fw" && [ $i -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
 check "every firmware page arrived intact" cmp /tmp/firmware.bin "$dev.fw"
+check "the upload kept a backup first" grep -q "^Backup of the device's configuration: $backups/no-serial/" /tmp/firmware.err
+cli restore restore "$first_backup"
+check "restore of the first backup exits 0, read back and verified" sh -c \
+  "[ $rc -eq 0 ] && grep -qxF 'Verify success: the device holds the configuration as written' /tmp/restore.err"
+check "restore keeps a backup of what it overwrites" [ "$(grep -c "^Backup of the device's configuration: " /tmp/restore.err)" = 1 ]
+[ $rc -eq 0 ] || show restore.err
+cli backups backups
+check "backups lists the three, newest first" sh -c \
+  "[ \"\$(wc -l </tmp/backups.out)\" = 3 ] && tail -n 1 /tmp/backups.out | grep -qF '$first_backup'"
 stop_emulator
 
 # --- Page 10 of a read fails ---------------------------------------------------------
@@ -127,7 +145,8 @@ stop_emulator
 
 # --- Traces of the real HID path: nimbo-cli's and the emulator's, replayed ---------------
 start_emulator --trace /tmp/emulator-write.trace || exit 1
-cli tracedwrite --trace /tmp/cli-write.trace write "$cfg"
+# Without a backup: its path (a time) would differ between the run and its replay.
+cli tracedwrite --trace /tmp/cli-write.trace write --no-backup "$cfg"
 check "a traced write exits 0" [ $rc -eq 0 ]
 stop_emulator
 start_emulator --trace /tmp/emulator-read.trace || exit 1
@@ -140,7 +159,7 @@ check "nimbo-cli's trace names the device node" grep -q '^# device: "/dev/hidraw
 check "the emulator's trace holds the host's requests and the replies" \
   sh -c '[ "$(grep -c "^ *[0-9]* [<>] 00 fc" /tmp/emulator-read.trace)" = 128 ]'
 for trace in cli emulator; do
-  cli replayedwrite --emulator-replay /tmp/$trace-write.trace --emulator-latency 0 write "$cfg"
+  cli replayedwrite --emulator-replay /tmp/$trace-write.trace --emulator-latency 0 write --no-backup "$cfg"
   check "$trace's write trace replays to the same result" [ $rc -eq 0 ]
   check "and the same messages" cmp /tmp/tracedwrite.err /tmp/replayedwrite.err
   cli replayedread --emulator-replay /tmp/$trace-read.trace --emulator-latency 0 read -o /tmp/replayed.cfg

@@ -56,7 +56,8 @@ class Desktop:
         os.makedirs(runtime, mode=0o700)
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_CACHE_HOME=os.path.join(self.home, "cache"))
+                        XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                        XDG_STATE_HOME=os.path.join(self.home, "state"))
         self._processes = []  # (name, Popen) in start order
         self._bus_pid = None
 
@@ -135,7 +136,7 @@ class Desktop:
     def adopt_environment(self):
         """Makes this process a client of the desktop (for pyatspi, imported afterwards)."""
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
-                     "XDG_CACHE_HOME"):
+                     "XDG_CACHE_HOME", "XDG_STATE_HOME"):
             if name in self.env:
                 os.environ[name] = self.env[name]
 

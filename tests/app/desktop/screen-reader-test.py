@@ -289,6 +289,11 @@ def upload(window, folder):
     window.answer_file_dialog("Choose firmware file", firmware, "Open")
     window.wait_log("Firmware upgrade success")
     lines = window.log()[before:]
+    # The device's configuration is kept before the first page is sent.
+    backup = lines.pop(1) if len(lines) > 1 else ""
+    prefix = "Backup of the device's configuration: "
+    check(backup.startswith(prefix) and os.path.isfile(backup[len(prefix):]),
+          f"the upload keeps a backup first ({backup!r})")
     check(lines == ["Nimbo found, vid: Vid_0483, pid: A049", "Page written: 1/4", "Page written: 2/4",
                     "Page written: 3/4", "Page written: 4/4", "Firmware upgrade success"],
           f"the upload logs its pages ({lines})")
@@ -307,7 +312,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="nimbo-screen-reader-")
     device_file = os.path.join(folder, "device.bin")
     # The emulated device starts with the fixture's configuration.
-    subprocess.run([args.cli, "--emulator", device_file, "write", args.device_config], check=True,
+    subprocess.run([args.cli, "--emulator", device_file, "write", "--no-backup", args.device_config], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     device = configparser.ConfigParser(interpolation=None)
     device.optionxform = str
