@@ -243,6 +243,11 @@ TEST(Startup, ATraceReplaysInTheWindowToWhatItRecorded) {
             form.WriteConfigClicked();
             form.UploadFirmwareClicked();
             seen.first = WindowLog(form);
+            // Each run keeps its own backups, named by the time they were taken.
+            for (QString& line : seen.first) {
+                static const QString backup = QStringLiteral("Backup of the device's configuration: ");
+                if (line.startsWith(backup)) line = backup + QStringLiteral("PATH");
+            }
             QTimer::singleShot(0, &form, &QWidget::close);
         };
         EXPECT_EQ(RunConfigurator(App(), options), 0);
@@ -254,6 +259,7 @@ TEST(Startup, ATraceReplaysInTheWindowToWhatItRecorded) {
     EXPECT_TRUE(recorded.first.contains(QStringLiteral("Eeprom read success.")));
     EXPECT_TRUE(recorded.first.contains(QStringLiteral("Eeprom write success")));
     EXPECT_TRUE(recorded.first.contains(QStringLiteral("Page write error: 3/6")));
+    EXPECT_EQ(recorded.first.count(QStringLiteral("Backup of the device's configuration: PATH")), 2);
     EXPECT_EQ(session({"x", "--emulator-replay", trace, "--emulator-latency", "0"}), recorded);
 
     const auto refused = ParseCommandLine({"x", "--emulator-replay", trace, "--emulator", "d"});

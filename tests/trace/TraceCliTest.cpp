@@ -101,12 +101,20 @@ protected:
     void FreshDevice() {
         fs::remove(dir_ / "device.bin");
         fs::remove(dir_ / "device.bin.fw");
-        ASSERT_EQ(Cli({"--emulator", "device.bin", "write", "in.cfg"}).status, 0);
+        ASSERT_EQ(Cli({"--emulator", "device.bin", "write", "--no-backup", "in.cfg"}).status, 0);
     }
 
 private:
     fs::path previous_;
 };
+
+// The text with the path of its backup line left out.
+std::string WithoutBackupPath(std::string text) {
+    const std::string line = "Backup of the device's configuration: ";
+    const std::size_t at = text.find(line);
+    if (at != std::string::npos) text.erase(at + line.size(), text.find('\n', at) - at - line.size());
+    return text;
+}
 
 TEST_F(TraceCliTest, EveryFixtureReplaysToWhatItsRecordingPrintedWroteAndEndedWith) {
     const std::vector<Fixture> fixtures = Fixtures();
@@ -149,7 +157,12 @@ TEST_F(TraceCliTest, ARecordingWithEachFailureSwitchReplaysToTheSameResults) {
         const Done recorded = Run(recording, args);
         const Done replayed = Run({"--emulator-replay", "t.trace", "--emulator-latency", "0"}, args);
         EXPECT_EQ(replayed.run.status, recorded.run.status);
-        EXPECT_EQ(replayed.run.err, recorded.run.err);
+        // The backup before a write is recorded and replayed with it; each run keeps its
+        // own, named by the time it was taken.
+        EXPECT_EQ(WithoutBackupPath(replayed.run.err), WithoutBackupPath(recorded.run.err));
+        if (args.front() == "write" || args.front() == "firmware") {
+            EXPECT_NE(recorded.run.err.find("Backup of the device's configuration: "), std::string::npos);
+        }
         EXPECT_EQ(replayed.run.out, recorded.run.out);
         EXPECT_EQ(replayed.result, recorded.result);
     }
@@ -235,7 +248,7 @@ TEST_F(TraceCliTest, ARequestOtherThanTheTracesEndsTheReplayAndSaysWhichReportWa
     settings.replace(settings.find("Telnet_user=admin"), 17, "Telnet_user=root");
     Put("other.cfg", settings);
     const CliRun run = Cli({"--emulator-replay", (kFixtures / "write.trace").string(), "--emulator-latency", "0",
-                            "write", "other.cfg"});
+                            "write", "--no-backup", "other.cfg"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("The replayed device expected report 1 (write page 0) and was sent another.\n"
                            "Page write error: 1/64\n"

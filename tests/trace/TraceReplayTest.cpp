@@ -163,6 +163,9 @@ Result RunOp(Op op, HidBackend& backend, const Clock& clock,
     test::ScriptedDialogs dialogs;
     dialogs.QueueFile(FirmwareFile().string());
     Configurator configurator(fields, log, dialogs, backend, clock);
+    // The operations' own exchanges, as the fixtures were recorded: the backup before a
+    // write is recorded and replayed in the window's and nimbo-cli's trace tests.
+    configurator.SetBackupPolicy({.take = false});
     settings(fields);
     Result r;
     switch (op) {
