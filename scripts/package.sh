@@ -98,7 +98,16 @@ build_debs() {
   [ -d /usr/lib/ccache ] && export PATH=/usr/lib/ccache:$PATH
   export CCACHE_BASEDIR=$work/src CCACHE_NOHASHDIR=1
   echo "Building the packages for $arch (dpkg-buildpackage -us -uc -b ${cross[*]:-})"
-  (cd "$work/src" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b ${cross[@]+"${cross[@]}"})
+  # The whole log goes to a file; its end is shown when the build fails, the tests' summary
+  # when it passes.
+  local log=$work/build.log
+  if ! (cd "$work/src" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b ${cross[@]+"${cross[@]}"}) >"$log" 2>&1; then
+    tail -n 150 "$log"
+    echo "dpkg-buildpackage failed; the whole log is $log" >&2
+    exit 1
+  fi
+  grep -E '^(dpkg-buildpackage: info|[0-9]+% tests passed|The following tests did not run|Total Test time)' "$log" || true
+  sed -n '/The following tests did not run/,/^$/p' "$log"
 
   mkdir -p "$dist"
   local changes=$work/nimbo-configurator_${version}_$arch.changes
