@@ -1,6 +1,7 @@
 # The zips for Windows users, in the build folder of a Windows build:
 #   cmake --build <build> --target nimbo-cli-zip
-#     nimbo-cli-<version>-windows.zip: nimbo-cli.exe, the README and the licence texts
+#     nimbo-cli-<version>-windows.zip: nimbo-cli.exe, the README and the licence texts (the
+#     project's, and those of hidapi, nlohmann-json and the MinGW-w64 runtime, compiled in)
 #   cmake --build <build> --target nimbo-configurator-zip
 #     nimbo-configurator-<version>-windows.zip: the window and nimbo-cli.exe, the README, the
 #     project's licence and those of what is linked in statically (Qt and the third-party
@@ -29,6 +30,18 @@ function(nimbo_windows_zip target name)
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${NIMBO_HIDAPI_SOURCE}/LICENSE-bsd.txt
                                 ${pack_dir}/LICENSE-hidapi.txt)
   endif()
+  # Compiled in as well: nlohmann-json's headers (the JSON output of nimbo-cli) and, linked
+  # with -static by MinGW-w64, its runtime with winpthreads. Their notices are taken from
+  # the Debian packages that the cross build uses.
+  foreach(pair nlohmann-json=/usr/share/doc/nlohmann-json3-dev/copyright
+               mingw-w64-runtime=/usr/share/doc/mingw-w64-x86-64-dev/copyright)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 part)
+    list(GET pair 1 notice)
+    if(MINGW AND EXISTS ${notice})
+      list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${notice} ${pack_dir}/LICENSE-${part}.txt)
+    endif()
+  endforeach()
   foreach(pair ${arg_LICENCE_FOLDERS})
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 destination)

@@ -8,8 +8,7 @@ set -euo pipefail
 package=$1
 R=$2
 mkdir -p "$R/lists/partial" "$R/cache/archives/partial"
-uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-[ -n "$uri" ] || uri=$(awk '$1=="deb"{for(i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//){print $i; exit}}' /etc/apt/sources.list)
+uri=$("$(dirname "${BASH_SOURCE[0]}")/debian-archive.sh")
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite main" > "$R/sources.list"
 o=(-o Dir::Etc::SourceList="$R/sources.list" -o Dir::Etc::SourceParts=/dev/null

@@ -2,6 +2,8 @@
 # Installs what the project needs on Debian 12, builds it, and then either starts the
 # configurator (`run`) or runs every test (`test`). Extra arguments after `run` go to
 # the program, e.g. `scripts/setup.sh run --emulator ~/nimbo-device.bin`.
+# `test` also builds the Debian packages and tries them in a clean Debian root
+# (scripts/package.sh).
 # `sanitize` builds everything once more with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize and runs the suite there; any sanitizer
 # report, in a test or in a program a test starts, fails it.
@@ -82,6 +84,13 @@ case "$mode" in
       echo "Windows tests failed (status $status)." >&2
       exit "$status"
     fi
+    # The Debian packages, built as Debian builds them and tried in a clean Debian 12 root;
+    # then nimbo-cli for arm64, cross-built, its tests and its root under qemu-user.
+    for step in "deb" "test" "deb --arch arm64" "test --arch arm64"; do
+      TIMEFORMAT="scripts/package.sh $step took %0R s (processor: %0U s user, %0S s system)"
+      # shellcheck disable=SC2086 # the step's words are its arguments
+      time "$here/scripts/package.sh" $step
+    done
     ;;
   sanitize)
     # A report ends the program that made it with status 86, which no test expects, and
