@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -61,6 +62,7 @@ TEST_F(BackupTest, WriteConfigAndUploadFirmwareEachLeaveABackupThatRestoresTheDe
         if (&click == &clicks[0]) {
             QDir().mkpath(QStringLiteral(NIMBO_SCREENSHOT_DIR));
             form->resize(900, 600);
+            Find<QPlainTextEdit>("log")->verticalScrollBar()->setValue(0);
             form->grab().save(QDir(QStringLiteral(NIMBO_SCREENSHOT_DIR)).filePath(QStringLiteral("backup-log.png")));
         }
         EXPECT_EQ(fs::path(path).parent_path(), fs::path(BackupsFolder()) / "no-serial");
