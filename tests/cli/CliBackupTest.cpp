@@ -208,6 +208,21 @@ TEST_F(CliBackupTest, KeepsTheNewestFiftyAndListsThemNewestFirst) {
               all[0]["time"].get<std::string>() + "\tno-serial\t" + all[0]["path"].get<std::string>());
 }
 
+// apply names the backup it took in its JSON; one that writes nothing takes none.
+TEST_F(CliBackupTest, ApplyNamesItsBackup) {
+    const std::string before = Get("device.bin");
+    const CliRun changed = OnDevice({"apply", "--json", Path("station.cfg")});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    const Json first = Json::parse(changed.out);
+    EXPECT_EQ(first["changed"], true);
+    EXPECT_EQ(first["backup"], BackupOf(changed));
+    EXPECT_EQ(ReadFile(first["backup"].get<std::string>()), before);
+    const CliRun unchanged = OnDevice({"apply", "--json", Path("station.cfg")});
+    ASSERT_EQ(unchanged.status, 0) << unchanged.err;
+    EXPECT_TRUE(Json::parse(unchanged.out)["backup"].is_null());
+    EXPECT_EQ(BackupOf(unchanged), "");
+}
+
 // A serial number becomes a folder name that cannot climb out of the backups folder.
 TEST_F(CliBackupTest, ADeviceWithASerialNumberHasAFolderOfItsOwn) {
     const CliRun write = Cli({"--emulator", Path("device.bin"), "--emulator-serial", "../NB 7", "write", Path("station.cfg")});
