@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "session/Backups.h"
 #include "session/ConfigSequences.h"
 #include "emulation/EmulatedHidBackend.h"
 #include "session/FirmwareUpload.h"
@@ -129,6 +130,8 @@ int main() {
     MemoryFieldSet fields(clock);
     ConfigImage readImage;
     ConfigImage writeImage;
+    ConfigImage backupImage;
+    const auto backupsRoot = std::filesystem::temp_directory_path() / "nimbo-bench-backups";
     auto firmware = std::make_unique<FirmwareBuffer>();
     {
         ConfigImage image;
@@ -140,6 +143,19 @@ int main() {
         {"Read config", 64 + 1, [&](DeviceContext& c) { return ReadConfigSequence(c, readImage, fields); }},
         {"Write config", 64, [&](DeviceContext& c) { return WriteConfigSequence(c, writeImage, fields, clock); }},
         {"Upload firmware", 1696, [&](DeviceContext& c) { return UploadFirmwareSequence(c, *firmware); }},
+        // The backup before a change: its read alone, and Write config with it, the image
+        // kept in a folder as the programs keep it.
+        {"Backup read", 64, [&](DeviceContext& c) {
+             DeviceLinkCloser closer(c.link);
+             return FindDevice(c.link, c.backend, c.log) && ReadBackupPages(backupImage, c.link, c.log);
+         }},
+        {"Write + backup", 128, [&](DeviceContext& c) {
+             return WriteConfigSequence(c, writeImage, fields, clock, nullptr, [&](DeviceLink& open) {
+                 UserText why;
+                 return ReadBackupPages(backupImage, open, c.log) &&
+                        KeepBackup(backupsRoot.string(), "bench", backupImage, clock, why).has_value();
+             });
+         }},
     };
 
     const auto tracePath = std::filesystem::temp_directory_path() / "nimbo-bench.trace";
@@ -184,6 +200,7 @@ int main() {
     allOk = CliPerPage(firmwarePath) && allOk;
 #endif
     std::filesystem::remove(tracePath);
+    std::filesystem::remove_all(backupsRoot);
     std::filesystem::remove(firmwarePath);
     if (!allOk) std::printf("an operation failed\n");
     return allOk ? 0 : 1;

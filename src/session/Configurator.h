@@ -58,11 +58,11 @@ struct VerifyResult {
 // configuration before they write anything.
 struct BackupPolicy {
     bool take = true;
-    std::string folder;             // the backups folder; empty: the user's (BackupsFolder())
+    std::string folder{};           // the backups folder; empty: the user's (BackupsFolder())
     const Clock* clock = nullptr;   // names the backups; null: the system's clock
     // When no backup could be made: empty asks the question whether to go on without one
     // (No is the default); otherwise this line is logged and nothing is written.
-    std::string_view refusal;
+    std::string_view refusal{};
 };
 
 inline constexpr std::string_view kNoBackupQuestion =

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -47,7 +48,7 @@ TEST_F(BackupTest, WriteConfigAndUploadFirmwareEachLeaveABackupThatRestoresTheDe
                                                 dialogs.QueueFile(firmware);
                                                 form->UploadFirmwareClicked();
                                             }};
-    for (const auto& click : clicks) {
+    for (const std::function<void()>& click : clicks) {
         form->Fields().SetText(FieldId::Callsign, "SP9WIN");
         const std::vector<std::uint8_t> before = Memory();
         Find<QPlainTextEdit>("log")->clear();
@@ -57,6 +58,13 @@ TEST_F(BackupTest, WriteConfigAndUploadFirmwareEachLeaveABackupThatRestoresTheDe
         ASSERT_TRUE(lines[1].startsWith(QString::fromLatin1(kBackupLine))) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Page written: 1/"))) << lines[2].toStdString();
         const std::string path = lines[1].mid(static_cast<int>(kBackupLine.size())).toStdString();
+        // The window as the user sees it after the first of them, for a person to look at.
+        if (&click == &clicks[0]) {
+            QDir().mkpath(QStringLiteral(NIMBO_SCREENSHOT_DIR));
+            form->resize(900, 600);
+            Find<QPlainTextEdit>("log")->verticalScrollBar()->setValue(0);
+            form->grab().save(QDir(QStringLiteral(NIMBO_SCREENSHOT_DIR)).filePath(QStringLiteral("backup-log.png")));
+        }
         EXPECT_EQ(fs::path(path).parent_path(), fs::path(BackupsFolder()) / "no-serial");
         EXPECT_EQ(FileBytes(path), before);
 

@@ -34,6 +34,15 @@ protected:
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
+    // The log with the path of each backup line as PATH: its name is the time it was taken.
+    QStringList LogWithBackupAsPath() {
+        QStringList lines = LogLines();
+        for (QString& line : lines) {
+            if (line.startsWith(backupLine.chopped(4))) line = backupLine;
+        }
+        return lines;
+    }
+
     int BarValue() { return Find<QProgressBar>("progress")->value(); }
 
     static QStringList Pages(const char* prefix, int from, int to, int total) {
@@ -51,6 +60,7 @@ protected:
     }
 
     const QString found = QString::fromLatin1(kNimboFoundLine.data(), static_cast<qsizetype>(kNimboFoundLine.size()));
+    const QString backupLine = QStringLiteral("Backup of the device's configuration: PATH");
     QTemporaryDir folder;
 };
 
@@ -99,7 +109,8 @@ TEST_F(ButtonsTest, WriteConfigSendsTheWindowToTheDevice) {
     form->Fields().SetChecked(Uploadpctime, false);
     form->Fields().SetText(Rtcyear, "2031");
     Click("writeConfig");
-    EXPECT_EQ(LogLines(), QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"});
+    EXPECT_EQ(LogWithBackupAsPath(),
+              (QStringList{found, backupLine} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}));
     EXPECT_EQ(BarValue(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     const auto memory = device.ConfigMemory();
@@ -154,7 +165,8 @@ TEST_F(ButtonsTest, UploadFirmwareSendsTheChosenFilePageByPage) {
     EXPECT_TRUE(dialogs.shown[0].options.fileName.empty());
     EXPECT_EQ(dialogs.shown[0].options.dialog, "uploadFirmware");
     EXPECT_EQ(dialogs.shown[0].options.title, "Choose firmware file");
-    EXPECT_EQ(LogLines(), QStringList({found, "Page written: 1/2", "Page written: 2/2", "Firmware upgrade success"}));
+    EXPECT_EQ(LogWithBackupAsPath(),
+              QStringList({found, backupLine, "Page written: 1/2", "Page written: 2/2", "Firmware upgrade success"}));
     EXPECT_EQ(device.FirmwarePagesStored(), 2u);
     EXPECT_EQ(BarValue(), 0);
 
@@ -214,8 +226,10 @@ TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
         QStringList lines;
     };
     const Case cases[] = {
-        {"writeConfig", QStringList{found} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
-        {"uploadFirmware", QStringList{found} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
+        {"writeConfig",
+         QStringList{found, backupLine} + Pages("Page written: ", 1, 64, 64) + QStringList{"Eeprom write success"}},
+        {"uploadFirmware",
+         QStringList{found, backupLine} + Pages("Page written: ", 1, 100, 100) + QStringList{"Firmware upgrade success"}},
     };
     backend.SetReportTime(std::chrono::milliseconds(1));
     for (const Case& c : cases) {
@@ -224,7 +238,7 @@ TEST_F(ButtonsTest, ARequestToEndWaitsForTheTransferThenClosesTheWindow) {
         form->show();
         dialogs.QueueFile(path);
         Click(c.button);
-        QStringList lines = LogLines();
+        QStringList lines = LogWithBackupAsPath();
         EXPECT_EQ(lines.removeAll(interrupted), 1) << c.button;
         EXPECT_EQ(lines, c.lines) << c.button;
         EXPECT_FALSE(form->isVisible()) << c.button;

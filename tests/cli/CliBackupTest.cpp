@@ -44,9 +44,12 @@ protected:
         const CliRun seed = Cli({"--emulator", Path("device.bin"), "read", "-o", Path("factory.cfg")});
         ASSERT_EQ(seed.status, 0) << seed.err;
         std::string text = Get("factory.cfg");
-        text.replace(text.find("\nCallsign="), 10, "\nCallsign=SP9BAK");
+        const std::size_t at = text.find("\nCallsign=") + 1;
+        text.replace(at, text.find_first_of("\r\n", at) - at, "Callsign=SP9BAK");
         Put("station.cfg", text);
         backups_ = std::string(::getenv("XDG_STATE_HOME")) + "/nimbo-configurator/backups";
+        // The program's state folder is shared by the tests that one process runs.
+        fs::remove_all(backups_);
     }
 
     CliRun OnDevice(std::vector<std::string> args) const {
@@ -149,7 +152,7 @@ TEST_F(CliBackupTest, WithoutABackupNothingIsWritten) {
     const CliRun without = OnDevice({"--emulator-fail", "read:5", "write", "--no-backup", Path("station.cfg")});
     EXPECT_EQ(without.status, 0) << without.err;
     EXPECT_FALSE(Has(without.err, "Backup")) << without.err;
-    EXPECT_NE(Get("device.bin"), before);
+    EXPECT_TRUE(Get("device.bin") != before);
 }
 
 // The newest 50 of a device stay; the list is newest first, over every device, and two
@@ -191,17 +194,33 @@ TEST_F(CliBackupTest, KeepsTheNewestFiftyAndListsThemNewestFirst) {
     EXPECT_EQ(all[0]["path"], BackupOf(write));
     EXPECT_EQ(all[0]["device"], "no-serial");
     EXPECT_EQ(all[1]["time"], "2020-01-02T00:00:29Z");
-    // The same second: the later -2 first, then the two devices' first ones by name.
+    // The oldest kept of one device, then the other's two of the same second, -2 first.
     const auto at = [&](std::size_t i) { return all[all.size() - 3 + i]; };
-    EXPECT_EQ(at(0)["path"], (other / "20200101T000000Z-2.bin").string());
-    EXPECT_EQ(at(1)["device"], "NB%2F7");
-    EXPECT_EQ(at(2)["path"], (mine / "20200101T000011Z.bin").string());
+    EXPECT_EQ(at(0)["path"], (mine / "20200101T000011Z.bin").string());
+    EXPECT_EQ(at(1)["path"], (other / "20200101T000000Z-2.bin").string());
+    EXPECT_EQ(at(2)["path"], (other / "20200101T000000Z.bin").string());
+    EXPECT_EQ(at(2)["device"], "NB%2F7");
     for (std::size_t i = 1; i < all.size(); ++i) {
         EXPECT_GE(all[i - 1]["time"].get<std::string>(), all[i]["time"].get<std::string>()) << i;
     }
     const CliRun text = Cli({"backups"});
     EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
               all[0]["time"].get<std::string>() + "\tno-serial\t" + all[0]["path"].get<std::string>());
+}
+
+// apply names the backup it took in its JSON; one that writes nothing takes none.
+TEST_F(CliBackupTest, ApplyNamesItsBackup) {
+    const std::string before = Get("device.bin");
+    const CliRun changed = OnDevice({"apply", "--json", Path("station.cfg")});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    const Json first = Json::parse(changed.out);
+    EXPECT_EQ(first["changed"], true);
+    EXPECT_EQ(first["backup"], BackupOf(changed));
+    EXPECT_EQ(ReadFile(first["backup"].get<std::string>()), before);
+    const CliRun unchanged = OnDevice({"apply", "--json", Path("station.cfg")});
+    ASSERT_EQ(unchanged.status, 0) << unchanged.err;
+    EXPECT_TRUE(Json::parse(unchanged.out)["backup"].is_null());
+    EXPECT_EQ(BackupOf(unchanged), "");
 }
 
 // A serial number becomes a folder name that cannot climb out of the backups folder.

@@ -101,7 +101,8 @@ TEST_F(CliTest, WriteThenReadGivesBackTheFileSettings) {
     PutSaved("in.cfg", kSettings);
     const CliRun write = Cli({"write", Path("in.cfg")});
     EXPECT_EQ(write.status, 0) << write.err;
-    EXPECT_EQ(write.err, std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+    EXPECT_EQ(BackupAsPath(write.err),
+              std::string(kFound) + kBackup + "PATH\n" + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
     EXPECT_EQ(write.out, "");
 
     const CliRun read = Cli({"read", "-o", Path("out.cfg")});
@@ -154,18 +155,19 @@ TEST_F(CliTest, AFailedPageExitsOneWithItsErrorLine) {
         {{"--emulator-fail", "read:10", "read", "-o", Path("out.cfg")},
          PageLines("Page read: ", 1, 9, 64) + "Page read error: 10/64\n" + readAnsweredAsWrite},
         {{"--emulator-fail", "write:3", "write", Path("in.cfg")},
-         std::string(kFound) + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n" + writeAnsweredAsRead +
+         std::string(kFound) + kBackup + "PATH\n" + PageLines("Page written: ", 1, 2, 64) + "Page write error: 3/64\n" +
+             writeAnsweredAsRead +
              "The device now holds a mix of both configurations: write it again.\n"},
         // Nothing of the new configuration reached the device: nothing is mixed.
         {{"--emulator-fail", "write:1", "write", Path("in.cfg")},
-         std::string(kFound) + "Page write error: 1/64\n" + writeAnsweredAsRead},
+         std::string(kFound) + kBackup + "PATH\nPage write error: 1/64\n" + writeAnsweredAsRead},
         {{"--emulator-fail", "firmware:2", "firmware", Path("fw.bin")},
-         std::string(kFound) + "Page written: 1/4\nPage write error: 2/4\n" + firmwareAnsweredAsRead},
+         std::string(kFound) + kBackup + "PATH\nPage written: 1/4\nPage write error: 2/4\n" + firmwareAnsweredAsRead},
     };
     for (const Case& c : cases) {
         const CliRun run = Cli(c.args);
         EXPECT_EQ(run.status, 1) << c.args[1];
-        EXPECT_NE(run.err.find(c.expectedEnd), std::string::npos) << run.err;
+        EXPECT_NE(BackupAsPath(run.err).find(c.expectedEnd), std::string::npos) << run.err;
         if (c.args[1] == "write:1") {
             EXPECT_EQ(run.err.find("a mix of both"), std::string::npos) << run.err;
         }
@@ -202,7 +204,8 @@ TEST_F(CliTest, FirmwareIsSentPageByPageAndKeptBesideTheEmulatorFile) {
     Put("fw.bin", firmware);
     const CliRun run = Cli({"firmware", Path("fw.bin")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, std::string(kFound) + PageLines("Page written: ", 1, 4, 4) + "Firmware upgrade success\n");
+    EXPECT_EQ(BackupAsPath(run.err),
+              std::string(kFound) + kBackup + "PATH\n" + PageLines("Page written: ", 1, 4, 4) + "Firmware upgrade success\n");
     EXPECT_EQ(Get("device.bin.fw"), firmware + std::string(28, '\0'));
 
     Put("big.bin", std::string(54273, 'B'));
@@ -477,7 +480,8 @@ TEST_F(CliTest, ATypoedFileIsRefusedWithItsLinesAndUsedWithForce) {
     EXPECT_EQ(Get("out.bin").size(), 2048u);
     const CliRun forced = Cli({"write", in, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(forced.err, lines + std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+    EXPECT_EQ(BackupAsPath(forced.err), lines + std::string(kFound) + kBackup + "PATH\n" +
+                                            PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
     ASSERT_EQ(Cli({"read", "-o", Path("back.cfg")}).status, 0);
     const std::vector<std::string> back = Settings("back.cfg");
     for (const char* expected : {"Callsign=NOCALL", "Ipaddr3=1", "Beacon1_txrate_aprsis=5", "Ipaddr0=10"}) {
@@ -500,7 +504,8 @@ TEST_F(CliTest, AFileTheConfiguratorSavedIsUsedWithoutANote) {
     ASSERT_EQ(Cli({"read", "-o", Path("device.cfg")}).status, 0);
     const CliRun write = Cli({"write", Path("device.cfg")});
     EXPECT_EQ(write.status, 0);
-    EXPECT_EQ(write.err, std::string(kFound) + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
+    EXPECT_EQ(BackupAsPath(write.err),
+              std::string(kFound) + kBackup + "PATH\n" + PageLines("Page written: ", 1, 64, 64) + "Eeprom write success\n");
 }
 
 // OUT is never one of the files the command reads, whatever path leads to it.

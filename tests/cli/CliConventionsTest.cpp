@@ -113,11 +113,16 @@ TEST_F(CliConventionsTest, CommandHelpIsThatCommandsPart) {
     } cases[] = {
         {{"pack", "--help"}, "pack [--force] IN.cfg -o OUT.bin", {"-o OUT", "--force", "standard input"},
          {"--verify", "--emulator", "--json", "Commands:"}},
-        {{"write", "-h"}, "write [--force] [--verify] IN.cfg", {"--verify", "--serial S", "--quiet"}, {"--json", "-o OUT"}},
+        {{"write", "-h"}, "write [--force] [--verify] [--no-backup] IN.cfg", {"--verify", "--serial S", "--quiet", "--no-backup"},
+         {"--json", "-o OUT"}},
         {{"--emulator", Path("device.bin"), "diff", "--help", "--bogus"}, "diff [--all] [--show-passwords] [--json] A B",
          {"--show-passwords", "--json", "\\\""}, {"--force", "-o OUT"}},
         {{"list", "--help"}, "list [--json]", {"{\"devices\": []}", "--serial S"}, {"--force"}},
-        {{"firmware", "--help"}, "firmware [--force] FILE", {"no --verify", "--force"}, {"--all"}},
+        {{"firmware", "--help"}, "firmware [--force] [--no-backup] FILE", {"no --verify", "--force", "--no-backup"}, {"--all"}},
+        {{"backups", "--help"}, "backups [--json]", {"~/.local/state/nimbo-configurator/backups", "one line for each backup"},
+         {"--serial S", "--no-backup"}},
+        {{"restore", "--help"}, "restore [--no-backup] [BACKUP.bin]", {"byte for byte", "--serial S", "--no-backup"},
+         {"--json", "--force"}},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.args);
@@ -144,7 +149,9 @@ TEST_F(CliConventionsTest, CommandHelpIsThatCommandsPart) {
 // operation got; results, warnings and errors stay.
 TEST_F(CliConventionsTest, QuietSaysOnlyResultsWarningsAndErrors) {
     Put("fw.bin", std::string(100, 'F'));
-    const std::string writeFailed = "Page write error: 3/64\n"
+    // Where the backup went is said too: it is the only copy of what the device held.
+    const std::string writeFailed = kBackup + "PATH\n"
+                                    "Page write error: 3/64\n"
                                     "The device's reply answered another command (0xFC instead of 0xFD).\n"
                                     "The device now holds a mix of both configurations: write it again.\n";
     const struct {
@@ -152,11 +159,12 @@ TEST_F(CliConventionsTest, QuietSaysOnlyResultsWarningsAndErrors) {
         int status;
         std::string err, out;
     } cases[] = {
-        {{"write", Path("in.cfg")}, 0, "Eeprom write success\n", ""},
+        {{"write", Path("in.cfg")}, 0, kBackup + "PATH\nEeprom write success\n", ""},
+        {{"write", "--no-backup", Path("in.cfg")}, 0, "Eeprom write success\n", ""},
         {{"write", "--verify", Path("in.cfg")}, 0,
-         "Eeprom write success\nVerify success: the device holds the configuration as written\n", ""},
+         kBackup + "PATH\nEeprom write success\nVerify success: the device holds the configuration as written\n", ""},
         {{"read", "-o", Path("out.cfg")}, 0, "Eeprom read success.\nFirmware version: 1.09\n", ""},
-        {{"firmware", Path("fw.bin")}, 0, "Firmware upgrade success\n", ""},
+        {{"firmware", Path("fw.bin")}, 0, kBackup + "PATH\nFirmware upgrade success\n", ""},
         {{"version"}, 0, "", "Firmware version: 1.09\n"},
         {{"--emulator-fail", "write:3", "write", Path("in.cfg")}, 1, writeFailed, ""},
         {{"--emulator", Path("second.bin"), "version"}, 0,
@@ -170,7 +178,7 @@ TEST_F(CliConventionsTest, QuietSaysOnlyResultsWarningsAndErrors) {
             args.insert(args.begin(), quiet);
             const CliRun run = OnDevice(args);
             EXPECT_EQ(run.status, c.status) << run.err;
-            EXPECT_EQ(run.err, c.err) << c.args.back();
+            EXPECT_EQ(BackupAsPath(run.err), c.err) << c.args.back();
             EXPECT_EQ(run.out, c.out) << c.args.back();
         }
     }
@@ -178,7 +186,7 @@ TEST_F(CliConventionsTest, QuietSaysOnlyResultsWarningsAndErrors) {
     const CliRun terminal =
         RunCliOnTerminal({"--emulator", Path("device.bin"), "write", "-q", Path("in.cfg")}, dir_.string());
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_EQ(terminal.err, "Eeprom write success\r\n");
+    EXPECT_EQ(BackupAsPath(terminal.err), kBackup + "PATH\r\nEeprom write success\r\n");
 }
 
 // --serial S takes the one Nimbo with that serial number, which stays when the device is

@@ -10,6 +10,18 @@
 
 namespace nimbo::cli::test {
 
+// The line that says where the backup before a change went.
+inline const std::string kBackup = "Backup of the device's configuration: ";
+
+// The text with the path of each backup line as PATH: its name is the time it was taken.
+inline std::string BackupAsPath(std::string text) {
+    for (std::size_t at = text.find(kBackup); at != std::string::npos; at = text.find(kBackup, at + 1)) {
+        const std::size_t start = at + kBackup.size();
+        text.replace(start, text.find_first_of("\r\n", start) - start, "PATH");
+    }
+    return text;
+}
+
 // The folder is made empty under the system's temporary one before each test, named
 // after `prefix`, the process and the test, and removed after it.
 class CliFolderTest : public ::testing::Test {

@@ -159,7 +159,8 @@ TEST_F(CliVerifyDiffTest, AConfigurationIsNoFirmware) {
 }
 
 TEST_F(CliVerifyDiffTest, AReadBackThatFailsLeavesTheWriteUnverified) {
-    const CliRun write = OnDevice({"--emulator-fail", "read:7", "write", "--verify", Path("in.cfg")});
+    // Without a backup, whose read would fail at the same page before anything is written.
+    const CliRun write = OnDevice({"--emulator-fail", "read:7", "write", "--no-backup", "--verify", Path("in.cfg")});
     EXPECT_EQ(write.status, 1) << write.err;
     EXPECT_TRUE(write.err.ends_with("Page read error: 7/64\n"
                                     "The device's reply answered another command (0xFD instead of 0xFC).\n"

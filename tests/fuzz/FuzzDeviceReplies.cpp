@@ -342,6 +342,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WatchedLog log(bus);
     test::ScriptedDialogs dialogs;
     Configurator configurator(fields, log, dialogs, bus, kClock);
+    // The operation's own exchanges: a backup would be kept in the user's folder at every run.
+    configurator.SetBackupPolicy({.take = false, .folder = {}, .clock = nullptr, .refusal = {}});
 
     switch (operation) {
         case Operation::ReadConfig: {

@@ -63,6 +63,8 @@ void Replay(const Trace& trace, Operation operation) {
     MemoryOperationLog log;
     test::ScriptedDialogs dialogs;
     Configurator configurator(fields, log, dialogs, replay, clock);
+    // The operation's own exchanges: a backup would be kept in the user's folder at every run.
+    configurator.SetBackupPolicy({.take = false, .folder = {}, .clock = nullptr, .refusal = {}});
     const auto start = std::chrono::steady_clock::now();
     try {
         switch (operation) {

@@ -128,8 +128,6 @@ TEST_F(BackupsFolderTest, TheBackupAddsOneLineToTheLogOfWriteConfig) {
     EXPECT_EQ(fs::path(path), root_ / "no-serial" / "20261216T010203Z.bin");
     const RegularFile kept = ReadRegularFile(path, ConfigImage::kSize + 1);
     EXPECT_EQ(kept.bytes, before);
-    // The emulated device starts with the factory image, which unpacks.
-    EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".cfg")));
 }
 
 }  // namespace

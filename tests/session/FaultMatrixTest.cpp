@@ -162,6 +162,8 @@ public:
         fields_.SetChecked(FieldId::Uploadpctime, false);  // the clock fields stay as they are
         dialogs_.QueueFile(firmwarePath);
         backend_.UseVirtualTime();
+        // The operation's own pages; the backup's read and its failures have their tests.
+        configurator_.SetBackupPolicy({.take = false, .folder = {}, .clock = nullptr, .refusal = {}});
 
         const std::uint8_t command = CommandOf(op);
         const auto index = static_cast<std::uint16_t>(page);

@@ -165,7 +165,7 @@ Result RunOp(Op op, HidBackend& backend, const Clock& clock,
     Configurator configurator(fields, log, dialogs, backend, clock);
     // The operations' own exchanges, as the fixtures were recorded: the backup before a
     // write is recorded and replayed in the window's and nimbo-cli's trace tests.
-    configurator.SetBackupPolicy({.take = false});
+    configurator.SetBackupPolicy({.take = false, .folder = {}, .clock = nullptr, .refusal = {}});
     settings(fields);
     Result r;
     switch (op) {

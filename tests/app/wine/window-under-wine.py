@@ -12,7 +12,8 @@ have unpacked it, and its emulated device lies there too. Checks: a command line
 use ends with status 2 and its message; started with --emulator FILE it shows the splash,
 then the main window with its title; Read config shows the firmware version box; Save to
 file writes what `nimbo-cli read -o` writes; a setting typed in, then Write config, leaves
-the device as `nimbo-cli write` of the same settings does; Upload firmware stores the file
+the device as `nimbo-cli write` of the same settings does, after a backup of what the
+device held in the prefix's local application data folder; Upload firmware stores the file
 in FILE.fw as `nimbo-cli firmware` does. Each page is shot at 100% and at 150% (Wine's
 LogPixels) and checked to be drawn; the pictures stay in FOLDER.
 
@@ -230,7 +231,12 @@ def type_and_write(wine, window, cli, folder, device, before, expected):
     window.keys("alt+w")
     check(desktop.wait_for(lambda: read(device) != before, 30, 0.2), "Write config changed the device")
     time.sleep(1.0)
-    check(not window.find(BOX_CAPTION) and not window.find("Information"), "no message box")
+    check(not window.find(BOX_CAPTION) and not window.find("Information") and not window.find("No backup"),
+          "no message box")
+    backups = sorted(glob.glob(os.path.join(wine.env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                            "nimbo-configurator", "backups", "no-serial", "*.bin")))
+    check(len(backups) == 1 and read(backups[0]) == before,
+          f"Write config kept what the device held in the local application data folder ({backups})")
 
     # The same settings through nimbo-cli, onto the device as it was before.
     settings = os.path.join(folder, "typed.cfg")
