@@ -298,7 +298,7 @@ void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals
     busy_ = false;
     unsetCursor();
     SetOperationButtonsEnabled(true);
-    if (focused != nullptr && focused->isEnabled() && isActiveWindow()) focused->setFocus(Qt::OtherFocusReason);
+    if (QWidget* back = focused.data(); back != nullptr && isActiveWindow()) back->setFocus(Qt::OtherFocusReason);
     ShowConnection();
     if (holdSignals && SignalHold::Requested()) close();
 }

@@ -31,6 +31,7 @@ struct CliArguments {
     bool showPasswords = false;               // diff --show-passwords
     bool quiet = false;                       // -q, --quiet: no page lines, no progress bar
     bool check = false;                       // apply --check: compare only, write nothing
+    bool watch = false;                       // list --watch: then each Nimbo that comes or goes
 };
 
 // A command line that does not fit the usage; what() says what is wrong, in one line.
