@@ -137,6 +137,7 @@ void CheckCli(const std::vector<std::string>& args) {
     if (parsed.all) plain.emplace_back("--all");
     if (parsed.showPasswords) plain.emplace_back("--show-passwords");
     if (parsed.check) plain.emplace_back("--check");
+    if (parsed.watch) plain.emplace_back("--watch");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
@@ -162,7 +163,7 @@ void CheckCli(const std::vector<std::string>& args) {
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords &&
-                   again.check == parsed.check,
+                   again.check == parsed.check && again.watch == parsed.watch,
                "the plain form of a command line reads otherwise");
 }
 

@@ -116,7 +116,7 @@ expect "the options of diff" \
     --quiet --serial --show-passwords --trace -q)" "$p" diff -
 expect "the options of list" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --json \
-    --quiet --serial --trace -q)" "$p" list -
+    --quiet --serial --trace --watch -q)" "$p" list -
 expect "nothing for the value of --serial" "" "$p" --serial ""
 expect "diff takes a file or the device" "$(lines device)" "$p" diff one.cfg d
 expect "diff takes files" "$(lines one.cfg)" "$p" diff device o
