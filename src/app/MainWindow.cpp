@@ -279,7 +279,7 @@ void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals
     // The focus comes back to where it was, also when it was on a button.
     const QPointer<QWidget> focused = QApplication::focusWidget();
     SetOperationButtonsEnabled(false);
-    setCursor(Qt::BusyCursor);
+    std::optional<BusyPointer> busyPointer(std::in_place);
     {
         // A request to end the program (Ctrl+C in the terminal, a logout) waits for the
         // operation; it is told at once, while the page loop or a dialog lets events in.
@@ -296,7 +296,7 @@ void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals
         AnnounceHeldRequest();
     }
     busy_ = false;
-    unsetCursor();
+    busyPointer.reset();
     SetOperationButtonsEnabled(true);
     if (QWidget* back = focused.data(); back != nullptr && isActiveWindow()) back->setFocus(Qt::OtherFocusReason);
     ShowConnection();
@@ -331,7 +331,12 @@ void MainWindow::ReadFromFileClicked() {
 
 void MainWindow::SpecialStringsClicked() {
     // Reading the help is no operation: a request to end the program ends it at once.
-    RunClick([this] { help_->exec(); }, false);
+    RunClick(
+        [this] {
+            const ArrowWhileAsking arrow;
+            help_->exec();
+        },
+        false);
 }
 
 void MainWindow::ShowField(FieldId id) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/BusyGuard.h"
 #include "app/QtText.h"
 
 namespace nimbo {
@@ -29,6 +30,7 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
         grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    const ArrowWhileAsking arrow;
     box.exec();
 }
 
@@ -59,6 +61,7 @@ std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& 
     const QStringList filters = QtNameFilters(options.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!options.fileName.empty()) dialog.selectFile(FromPath(options.fileName));
+    const ArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (!options.dialog.empty()) {

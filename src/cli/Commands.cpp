@@ -100,8 +100,7 @@ Json ListJson(const HidInterface& hid) {
 
 // list --watch: then one line for each Nimbo that comes or goes, until a request to end
 // the program, or until standard output is gone.
-bool WatchNimbos(const CliArguments& args, CommandContext& c, DeviceWatch& watch) {
-    const EndRequestWait wait;
+bool WatchNimbos(const CliArguments& args, CommandContext& c, DeviceWatch& watch, const EndRequestWait& wait) {
     while (!c.console.DataFailure()) {
         if (wait.Wait(watch.Handle())) return true;
         for (const DeviceChange& change : watch.Update()) {
@@ -122,6 +121,10 @@ bool WatchNimbos(const CliArguments& args, CommandContext& c, DeviceWatch& watch
 // One line per Nimbo interface; with --watch, then each change.
 bool List(const CliArguments& args, CommandContext& c) {
     Session session(c);
+    // Caught from the start: a request that comes while the list is printed ends the watch
+    // as well as one that comes later.
+    std::optional<EndRequestWait> wait;
+    if (args.watch) wait.emplace();
     // The watch lists the devices as it starts, so that no change between the list and
     // the watch is lost.
     DeviceWatch* watch = args.watch ? &c.device.Watch() : nullptr;
@@ -156,7 +159,7 @@ bool List(const CliArguments& args, CommandContext& c) {
         c.console.Message(kNimboNotFoundLine);
         if (!refused.empty()) c.console.Message(NoAccessLine(refused));
     }
-    if (watch != nullptr) return WatchNimbos(args, c, *watch);
+    if (watch != nullptr) return WatchNimbos(args, c, *watch, *wait);
     return args.json || !noneMayOpen;
 }
 

@@ -88,7 +88,8 @@ TEST_F(ConnectionWindowTest, WhileAnOperationRunsTheWindowRefusesInputAndClose) 
     QTimer::singleShot(30, form.get(), [&] {
         looked = true;
         for (const char* name : kOperationButtons) EXPECT_FALSE(form->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
-        EXPECT_EQ(form->cursor().shape(), Qt::BusyCursor);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QTest::mouseClick(write, Qt::LeftButton);
         QTest::keyClick(form.get(), Qt::Key_W, Qt::AltModifier);
         closed = form->close();
@@ -103,7 +104,7 @@ TEST_F(ConnectionWindowTest, WhileAnOperationRunsTheWindowRefusesInputAndClose) 
     EXPECT_EQ(device.ConfigPagesStored(), 0u) << "the click on Write config was not kept for later";
     EXPECT_FALSE(form->findChild<QPlainTextEdit*>(QStringLiteral("log"))->toPlainText().contains(QStringLiteral("Page written")));
     for (const char* name : kOperationButtons) EXPECT_TRUE(form->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
-    EXPECT_NE(form->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Status(), QStringLiteral("Nimbo connected: emulated:nimbo"));
     EXPECT_TRUE(form->close());
 }

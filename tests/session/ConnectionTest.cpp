@@ -2,6 +2,8 @@
 // that says what is connected.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "emulation/EmulatedHidBackend.h"
 #include "emulation/NimboDeviceLogic.h"
 #include "session/ConnectionStatus.h"
+#include "session/DeviceAccess.h"
 
 namespace nimbo {
 namespace {
@@ -109,6 +112,42 @@ TEST_F(DeviceWatchTest, OtherDevicesAreListedButNoChange) {
     backend.SetPresent(false);
     EXPECT_EQ(watch->Update().size(), 1u) << "only the Nimbo went";
     EXPECT_EQ(watch->Present().size(), 2u) << "the others stay listed, as the device search sees them";
+}
+
+// The watch of the window and of list --watch over the emulated devices of --emulator: the
+// tests plug and unplug them through the bus.
+TEST(DeviceAccessWatch, FollowsTheEmulatedBus) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("nimbo-watch-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    {
+        DeviceOptions options;
+        options.emulators = {{(folder / "a.bin").string(), {}, "A"}, {(folder / "b.bin").string(), {}, "B"}};
+        const FixedClock clock({2026, 12, 16, 1, 2, 3}, 1'797'382'923);
+        DeviceAccess access(options, clock);
+        DeviceWatch& watch = access.Watch();
+        EXPECT_EQ(&watch, &access.Watch()) << "one watch";
+        ASSERT_EQ(watch.Present().size(), 2u);
+        int notices = 0;
+        watch.SetOnChange([&] { ++notices; });
+
+        access.Emulators()->SetPlugged(1, false);
+        EXPECT_EQ(notices, 1);
+        std::vector<DeviceChange> changes = watch.Update();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].kind, DeviceChange::Kind::Removed);
+        EXPECT_EQ(changes[0].device.path, "emulated:nimbo-2");
+        EXPECT_EQ(ConnectionStatus(watch.Present(), DeviceLink{}).Bytes(), "Nimbo connected: emulated:nimbo, serial A");
+
+        access.Emulators()->SetPlugged(0, false);
+        access.Emulators()->SetPlugged(1, true);
+        changes = watch.Update();
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_EQ(changes[0].kind, DeviceChange::Kind::Removed);
+        EXPECT_EQ(changes[0].device.path, "emulated:nimbo");
+        EXPECT_EQ(changes[1].kind, DeviceChange::Kind::Added);
+        EXPECT_EQ(changes[1].device.serialNumber, "B");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
