@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -276,7 +277,6 @@ void MainWindow::SetOperationButtonsEnabled(bool enabled) {
 void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals) {
     BusyGuard guard(*this);
     busy_ = true;
-    // The focus comes back to where it was, also when it was on a button.
     const QPointer<QWidget> focused = QApplication::focusWidget();
     SetOperationButtonsEnabled(false);
     std::optional<BusyPointer> busyPointer(std::in_place);
@@ -298,7 +298,12 @@ void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals
     busy_ = false;
     busyPointer.reset();
     SetOperationButtonsEnabled(true);
-    if (QWidget* back = focused.data(); back != nullptr && isActiveWindow()) back->setFocus(Qt::OtherFocusReason);
+    // A button that was disabled lost the focus; any other move of the focus (to a setting
+    // that a message was about) stays.
+    if (QWidget* back = focused.data(); back != nullptr && isActiveWindow() &&
+                                        std::find(operationButtons_.begin(), operationButtons_.end(), back) != operationButtons_.end()) {
+        back->setFocus(Qt::OtherFocusReason);
+    }
     ShowConnection();
     if (holdSignals && SignalHold::Requested()) close();
 }
