@@ -116,7 +116,7 @@ TEST_F(CliConventionsTest, CommandHelpIsThatCommandsPart) {
         {{"write", "-h"}, "write [--force] [--verify] IN.cfg", {"--verify", "--serial S", "--quiet"}, {"--json", "-o OUT"}},
         {{"--emulator", Path("device.bin"), "diff", "--help", "--bogus"}, "diff [--all] [--show-passwords] [--json] A B",
          {"--show-passwords", "--json", "\\\""}, {"--force", "-o OUT"}},
-        {{"list", "--help"}, "list [--json]", {"{\"devices\": []}", "--serial S"}, {"--force"}},
+        {{"list", "--help"}, "list [--json] [--watch]", {"{\"devices\": []}", "--serial S", "removed PATH"}, {"--force"}},
         {{"firmware", "--help"}, "firmware [--force] FILE", {"no --verify", "--force"}, {"--all"}},
     };
     for (const auto& c : cases) {

@@ -114,6 +114,16 @@ TEST_F(DeviceWatchTest, OtherDevicesAreListedButNoChange) {
     EXPECT_EQ(watch->Present().size(), 2u) << "the others stay listed, as the device search sees them";
 }
 
+// The platform's notifications start with something to wait on and stop again (libudev's
+// monitor here, the device-change notifications of a message-only window on Windows).
+TEST(SystemChangeSource, StartsWithAHandleToWaitOnAndStops) {
+    for (int round = 0; round < 2; ++round) {
+        const std::unique_ptr<HidChangeSource> source = MakeSystemChangeSource();
+        EXPECT_NE(source->Handle(), kNoWaitHandle);
+        source->TakeNotifications();  // never waits
+    }
+}
+
 // The watch of the window and of list --watch over the emulated devices of --emulator: the
 // tests plug and unplug them through the bus.
 TEST(DeviceAccessWatch, FollowsTheEmulatedBus) {
