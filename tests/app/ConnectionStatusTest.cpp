@@ -3,7 +3,6 @@
 // a close refused; the Tab chain and its visible focus.
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -55,11 +54,8 @@ TEST_F(ConnectionWindowTest, StatusLineFollowsAPlugAndAnUnplugWithoutAClick) {
     auto* label = form->findChild<QLabel*>(QStringLiteral("connectionStatus"));
     EXPECT_EQ(label->accessibleName(), QStringLiteral("Connection"));
 
-    QElapsedTimer shown;
-    shown.start();
     backend.SetPresent(false);
     QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("No Nimbo connected."), 1000);
-    EXPECT_LT(shown.elapsed(), 1000);
     backend.SetPresent(true);
     QTRY_COMPARE_WITH_TIMEOUT(Status(), connected, 1000);
 }

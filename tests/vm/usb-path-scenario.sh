@@ -72,17 +72,26 @@ json_watcher=$!
 check "list --watch starts with an empty list and says so" wait_for -s /tmp/watch.err
 check "list --watch --json starts with the empty list on a line" sh -c \
   'i=0; until grep -qxF "{\"devices\":[]}" /tmp/watchjson.out; do i=$((i+1)); [ $i -gt 100 ] && exit 1; sleep 0.1; done'
-t0=$(now_ms)
-start_emulator --serial WATCHED || exit 1
-i=0
-while ! grep -q '^added' /tmp/watch.out && [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.05; done
-watch_added_ms=$(( $(now_ms) - t0 ))
+# node_and_line TEST-ARGS... PATTERN: polls every 20 ms until the node test holds and the
+# line is there; $node_ms and $line_ms say when each was first seen.
+node_and_line() {
+  pattern=$1; shift
+  node_ms=""; line_ms=""; i=0
+  while [ -z "$node_ms" ] || [ -z "$line_ms" ]; do
+    [ -z "$node_ms" ] && test "$@" && node_ms=$(now_ms)
+    [ -z "$line_ms" ] && grep -q "$pattern" /tmp/watch.out && line_ms=$(now_ms)
+    i=$((i + 1)); [ $i -gt 500 ] && return 1
+    sleep 0.02
+  done
+}
+nimbo-emulator --serial WATCHED "$dev" 2>>/tmp/emulator.log &
+emu=$!
+node_and_line '^added' -c /dev/hidraw0
+watch_added_ms=$((line_ms - node_ms))
 check "list --watch prints the Nimbo that came" has "added /dev/hidraw0 serial WATCHED" watch.out
-t0=$(now_ms)
-stop_emulator
-i=0
-while ! grep -q '^removed' /tmp/watch.out && [ $i -lt 200 ]; do i=$((i + 1)); sleep 0.05; done
-watch_removed_ms=$(( $(now_ms) - t0 ))
+kill "$emu"; wait "$emu" 2>/dev/null
+node_and_line '^removed' ! -e /dev/hidraw0
+watch_removed_ms=$((line_ms - node_ms))
 check "list --watch prints the Nimbo that went" has "removed /dev/hidraw0" watch.out
 check "list --watch --json prints both as JSON lines" sh -c \
   'i=0; until [ "$(grep -c "" /tmp/watchjson.out)" -ge 3 ]; do i=$((i+1)); [ $i -gt 100 ] && exit 1; sleep 0.1; done
@@ -320,6 +329,6 @@ wait "$emu_a" "$emu_b" 2>/dev/null
 echo "--- nimbo-emulator said:"
 cat /tmp/emulator.log
 echo "TIMING read config: $read_ms ms, write config: $write_ms ms, firmware 54272 bytes: $firmware_ms ms"
-echo "TIMING list --watch: added line $watch_added_ms ms after starting nimbo-emulator, removed line $watch_removed_ms ms after stopping it (polled every 50 ms)"
+echo "TIMING list --watch: the added line $watch_added_ms ms after the node came, the removed line $watch_removed_ms ms after it went (seen by polling every 20 ms)"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
