@@ -253,13 +253,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     KeepFrameOnScreen();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (device_.watch != nullptr) device_.watch->SetOnChange({});
+}
 
 void MainWindow::ShowConnection() {
-    if (busy_ && status_->text() == FromLatin1(kCloseRefusedText)) return;
-    DeviceLink aim;
-    aim.devicePath = device_.path;
-    aim.serialNumber = device_.serial;
+    // The notifications are taken in any case: one left unread would wake the loop again
+    // and again.
     std::vector<HidInterface> present;
     if (device_.watch != nullptr) {
         device_.watch->Update();
@@ -267,6 +267,10 @@ void MainWindow::ShowConnection() {
     } else {
         present = device_.backend.Enumerate();
     }
+    if (busy_ && status_->text() == FromLatin1(kCloseRefusedText)) return;
+    DeviceLink aim;
+    aim.devicePath = device_.path;
+    aim.serialNumber = device_.serial;
     status_->setText(FromUserText(ConnectionStatus(present, aim)));
 }
 
