@@ -22,7 +22,7 @@ seconds=$2
 shift 2
 build=${NIMBO_FUZZ_BUILD_DIR:-$here/build-fuzz}
 
-packages=(clang-14 libclang-rt-14-dev cmake make pkg-config libgtest-dev libgmock-dev libhidapi-dev)
+packages=(clang-14 libclang-rt-14-dev cmake make pkg-config libgtest-dev libgmock-dev libhidapi-dev libudev-dev)
 "$here/scripts/install-packages.sh" "${packages[@]}"
 
 launcher=()

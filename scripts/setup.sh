@@ -15,7 +15,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${NIMBO_BUILD_DIR:-$here/build}
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libhidapi-dev nlohmann-json3-dev xvfb xauth fonts-dejavu-core)
+          qt6-base-dev libhidapi-dev libudev-dev nlohmann-json3-dev xvfb xauth fonts-dejavu-core)
 # The virtual-machine test of the real USB path boots a Debian kernel under qemu.
 test_packages=(qemu-system-x86 busybox-static cpio)
 # The screen-reader test drives the real window over the accessibility bus under a window

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace nimbo {
@@ -46,6 +47,19 @@ BusyGuard::~BusyGuard() {
 bool BusyGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
     return static_cast<QWidget*>(watched)->window() == &window_;
+}
+
+// An override: the fields' own pointers (the text beam) would show through a window's.
+BusyPointer::BusyPointer() { QGuiApplication::setOverrideCursor(Qt::BusyCursor); }
+
+BusyPointer::~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+
+ArrowWhileAsking::ArrowWhileAsking() : set_(QGuiApplication::overrideCursor() != nullptr) {
+    if (set_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+ArrowWhileAsking::~ArrowWhileAsking() {
+    if (set_) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace nimbo

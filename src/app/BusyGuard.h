@@ -24,4 +24,26 @@ private:
     QWidget& window_;
 };
 
+// While it lives, the pointer is busy over every window of the program.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// While it lives, the pointer is the usual one again (a box or dialog that asks the user
+// during an operation); without a busy pointer it changes nothing.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking();
+    ~ArrowWhileAsking();
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 }  // namespace nimbo

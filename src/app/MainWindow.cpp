@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
 #include <QShortcut>
 #include <QTabBar>
 #include <QGroupBox>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -28,6 +32,8 @@
 #include "session/DeviceAccess.h"
 #include "platform/SignalHold.h"
 #include "session/Configurator.h"
+#include "session/ConnectionStatus.h"
+#include "app/HandleNotifier.h"
 
 namespace nimbo {
 
@@ -77,6 +83,7 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
       fields_(*this, clock),
       logBox_(new QPlainTextEdit(this)),
       progress_(new QProgressBar(this)),
+      status_(new QLabel(this)),
       log_(*logBox_, *progress_),
       configurator_(std::make_unique<Configurator>(fields_, log_, *dialogs_, device.backend, clock)) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -102,7 +109,8 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
     strip->addStretch(1);
     strip->addWidget(ButtonGroup("Configuration import/export:", {saveToFile, readFromFile}));
 
-    std::vector<QWidget*> tabOrder = {readConfig, writeConfig, uploadFirmware, saveToFile, readFromFile};
+    operationButtons_ = {readConfig, writeConfig, uploadFirmware, saveToFile, readFromFile};
+    std::vector<QWidget*> tabOrder = operationButtons_;
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("pages"));
     tabOrder.push_back(pages_);
@@ -139,9 +147,20 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
     logBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logBox_->setAccessibleName(QStringLiteral("Log"));
+    // A caret shows where the focus is, and the keys move through the lines.
+    logBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     const int frame = logBox_->frameWidth() * 2 + static_cast<int>(logBox_->document()->documentMargin()) * 2;
     logBox_->setFixedHeight(logBox_->fontMetrics().lineSpacing() * kLogLines + frame);
     tabOrder.push_back(logBox_);
+
+    // Below the log, always in view: what is connected, updated as devices come and go.
+    status_->setObjectName(QStringLiteral("connectionStatus"));
+    status_->setAccessibleName(QStringLiteral("Connection"));
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setTextInteractionFlags(Qt::NoTextInteraction);
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 2);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setTextVisible(false);
@@ -153,6 +172,7 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
     body->addLayout(strip);
     body->addWidget(pages_, 1);
     body->addWidget(logBox_);
+    body->addWidget(status_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -163,6 +183,16 @@ MainWindow::MainWindow(const Clock& clock, WindowDevice device, Dialogs* dialogs
     FocusFirstField(0);
 
     help_ = new HelpWindow(this);
+
+    if (DeviceWatch* watch = device_.watch) {
+        // A notification that comes during an operation is shown when the page loop lets
+        // events in; the status line never waits for a button.
+        if (const WaitHandle handle = watch->Handle(); handle != kNoWaitHandle) {
+            NotifyWhenReady(handle, *this, [this] { ShowConnection(); });
+        }
+        watch->SetOnChange([this] { QMetaObject::invokeMethod(this, [this] { ShowConnection(); }, Qt::QueuedConnection); });
+    }
+    ShowConnection();
 
     setWindowTitle(FromLatin1(kApplicationTitle) + QLatin1Char(' ') + FromLatin1(CONFIG_VERSION));
     if (QScreen* target = screen()) {
@@ -204,7 +234,11 @@ void MainWindow::KeepFrameOnScreen() {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    if (!shownAt_.isValid()) shownAt_.start();
+    if (!shownAt_.isValid()) {
+        shownAt_.start();
+        // The focus is drawn from the start, as after a Tab, not only once a key was pressed.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
     QWidget::showEvent(event);
     KeepFrameOnScreen();
 }
@@ -219,11 +253,37 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     KeepFrameOnScreen();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (device_.watch != nullptr) device_.watch->SetOnChange({});
+}
+
+void MainWindow::ShowConnection() {
+    // The notifications are taken in any case: one left unread would wake the loop again
+    // and again.
+    std::vector<HidInterface> present;
+    if (device_.watch != nullptr) {
+        device_.watch->Update();
+        present = device_.watch->Present();
+    } else {
+        present = device_.backend.Enumerate();
+    }
+    if (busy_ && status_->text() == FromLatin1(kCloseRefusedText)) return;
+    DeviceLink aim;
+    aim.devicePath = device_.path;
+    aim.serialNumber = device_.serial;
+    status_->setText(FromUserText(ConnectionStatus(present, aim)));
+}
+
+void MainWindow::SetOperationButtonsEnabled(bool enabled) {
+    for (QWidget* button : operationButtons_) button->setEnabled(enabled);
+}
 
 void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals) {
     BusyGuard guard(*this);
     busy_ = true;
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    SetOperationButtonsEnabled(false);
+    std::optional<BusyPointer> busyPointer(std::in_place);
     {
         // A request to end the program (Ctrl+C in the terminal, a logout) waits for the
         // operation; it is told at once, while the page loop or a dialog lets events in.
@@ -240,6 +300,15 @@ void MainWindow::RunClick(const std::function<void()>& handler, bool holdSignals
         AnnounceHeldRequest();
     }
     busy_ = false;
+    busyPointer.reset();
+    SetOperationButtonsEnabled(true);
+    // A button that was disabled lost the focus; any other move of the focus (to a setting
+    // that a message was about) stays.
+    if (QWidget* back = focused.data(); back != nullptr && isActiveWindow() &&
+                                        std::find(operationButtons_.begin(), operationButtons_.end(), back) != operationButtons_.end()) {
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    ShowConnection();
     if (holdSignals && SignalHold::Requested()) close();
 }
 
@@ -271,7 +340,12 @@ void MainWindow::ReadFromFileClicked() {
 
 void MainWindow::SpecialStringsClicked() {
     // Reading the help is no operation: a request to end the program ends it at once.
-    RunClick([this] { help_->exec(); }, false);
+    RunClick(
+        [this] {
+            const ArrowWhileAsking arrow;
+            help_->exec();
+        },
+        false);
 }
 
 void MainWindow::ShowField(FieldId id) {
@@ -309,7 +383,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
+        // Not kept for later: the user sees the operation's result, then closes again.
         event->ignore();
+        status_->setText(FromLatin1(kCloseRefusedText));
         return;
     }
     QWidget::closeEvent(event);

@@ -6,12 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/WidgetFieldSet.h"
 #include "app/WidgetOperationLog.h"
 #include "seams/Clock.h"
 #include "seams/Dialogs.h"
 
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -21,6 +24,7 @@ namespace nimbo {
 
 class Configurator;
 class DeviceAccess;
+class DeviceWatch;
 class HidBackend;
 class HelpWindow;
 
@@ -36,7 +40,14 @@ struct WindowDevice {
     std::optional<std::string> path = std::nullopt;
     // "--serial S": the one Nimbo whose serial number is S.
     std::optional<std::string> serial = std::nullopt;
+    // The devices as they come and go, for the status line; null: the status line lists
+    // the backend's devices at the start and after each operation.
+    DeviceWatch* watch = nullptr;
 };
+
+// Said on the status line while a close of the window waits for the operation.
+inline constexpr std::string_view kCloseRefusedText =
+    "The transfer is still running; close the window when it has finished.";
 
 class MainWindow final : public QWidget {
     Q_OBJECT
@@ -51,7 +62,8 @@ public:
     Dialogs& Boxes() { return *dialogs_; }
     HelpWindow& Help() { return *help_; }
 
-    // Runs a click handler: the window takes no input and cannot be closed meanwhile, and
+    // Runs a click handler: the five buttons are disabled and the pointer is busy, the
+    // window takes no input and a close is refused (the status line says so), and
     // an error that escapes the handler is shown in the error box. A request to end the
     // program that comes meanwhile is held (unless `holdSignals` is false), told once,
     // and closes the window afterwards.
@@ -90,6 +102,9 @@ private:
     void resizeEvent(QResizeEvent* event) override;
     void KeepFrameOnScreen();
     void AnnounceHeldRequest();
+    // The status line: what is connected, or the refused close while an operation runs.
+    void ShowConnection();
+    void SetOperationButtonsEnabled(bool enabled);
 
     WindowDevice device_;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -97,6 +112,8 @@ private:
     WidgetFieldSet fields_;
     QPlainTextEdit* logBox_;
     QProgressBar* progress_;
+    QLabel* status_;
+    std::vector<QWidget*> operationButtons_;
     WidgetOperationLog log_;
     std::unique_ptr<Configurator> configurator_;
     QTabWidget* pages_ = nullptr;

@@ -99,6 +99,8 @@ class PageScroller final : public QScrollArea {
 public:
     explicit PageScroller(QWidget* content) {
         setFrameShape(QFrame::NoFrame);
+        // The fields inside are the stops of the Tab chain, not the area around them.
+        setFocusPolicy(Qt::NoFocus);
         setWidgetResizable(true);
         setWidget(content);
         // The tab page's own background shows through.

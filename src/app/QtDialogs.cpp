@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/BusyGuard.h"
 #include "app/QtText.h"
 
 namespace nimbo {
@@ -30,6 +31,7 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
         grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    const ArrowWhileAsking arrow;
     box.exec();
 }
 
@@ -60,6 +62,7 @@ std::optional<std::string> ChooseFile(QWidget* parent, const FileDialogOptions& 
     const QStringList filters = QtNameFilters(options.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!options.fileName.empty()) dialog.selectFile(FromPath(options.fileName));
+    const ArrowWhileAsking arrow;
     // The places beside the file list (of Qt's own dialog; a native one keeps its own).
     QList<QUrl> places = dialog.sidebarUrls();
     for (const std::string& place : options.places) {

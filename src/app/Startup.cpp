@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -110,7 +111,15 @@ int RunConfigurator(QApplication& app, const StartupOptions& options) {
         const SystemClock systemClock;
         DeviceAccess device(options.device, systemClock, "nimbo-configurator");
         const Clock& clock = device.ProgramClock();
-        MainWindow window(clock, {device.Backend(), &device, options.device.devicePath, options.device.serialNumber},
+        // Without the platform's notifications the status line is brought up to date after
+        // each operation only.
+        DeviceWatch* watch = nullptr;
+        try {
+            watch = &device.Watch();
+        } catch (const std::runtime_error& e) {
+            std::cerr << "nimbo-configurator: the window does not follow devices as they come and go: " << e.what() << std::endl;
+        }
+        MainWindow window(clock, {device.Backend(), &device, options.device.devicePath, options.device.serialNumber, watch},
                           options.dialogs);
 
         splash->Hold(options.splashWait);

@@ -34,13 +34,17 @@ constexpr std::array<CommandDef, 12> kCommands{{
      "turn a 2048-byte device image into a\nconfiguration file",
      "Checks the version of the 2048-byte device image IN.bin, unpacks its settings\n"
      "as \"Read config\" does and saves them as the configuration file OUT.cfg.\n"},
-    {"list", Command::List, 0, false, false, true, true, "list [--json]",
-     "list the connected Nimbos: path, serial number, access",
+    {"list", Command::List, 0, false, false, true, true, "list [--json] [--watch]",
+     "list the connected Nimbos: path, serial number, access;\n--watch then prints each Nimbo that comes or goes",
      "Prints one line for each connected Nimbo: its path (what --device takes), then\n"
      "serial S when it has a serial number (what --serial takes; quoted when it holds\n"
      "a blank, a quote or a backslash), then no access when this user may not open\n"
      "it. Exit status 1 when no listed Nimbo can be opened; with --json an empty\n"
-     "list is an answer too, {\"devices\": []}.\n"},
+     "list is an answer too, {\"devices\": []}.\n"
+     "With --watch the list is followed by one line for each Nimbo that is plugged in\n"
+     "(added PATH, then what its list line says) or unplugged (removed PATH), until\n"
+     "the program is interrupted (Ctrl+C, SIGTERM, SIGHUP; exit status 0). With --json\n"
+     "each of these is a JSON document on a line of its own, the list first.\n"},
     {"version", Command::Version, 0, false, false, true, true, "version [--json]",
      "show the device's firmware version",
      "Asks the device for its firmware version and prints \"Firmware version: X.YY\".\n"},
@@ -118,7 +122,7 @@ const CommandDef& DefOf(Command command) {
 }
 
 // Where an option's help belongs.
-enum class For { All, Device, Output, Force, Verify, Diff, Check, NoBackup, Json, Overall };
+enum class For { All, Device, Output, Force, Verify, Diff, Check, NoBackup, Json, Watch, Overall };
 
 struct OptionHelp {
     For applies;
@@ -143,6 +147,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {For::Json, "  --json                    list, version, diff, apply, backups: one JSON\n"
                 "                            document on standard output (none on trouble);\n"
                 "                            messages stay on standard error\n"},
+    {For::Watch, "  --watch                   list: go on printing the Nimbos that come and go,\n"
+                 "                            until interrupted\n"},
     {For::Device, kDeviceOptionsMark},
     {For::Device, "  -q, --quiet               no page lines and no progress bar: only results,\n"
                   "                            warnings and errors\n"},
@@ -169,6 +175,7 @@ bool Applies(For applies, const CommandDef* def) {
     case For::Check: return def->command == Command::Apply;
     case For::NoBackup: return TakesNoBackup(def->command);
     case For::Json: return def->takesJson;
+    case For::Watch: return def->command == Command::List;
     case For::Overall: return false;
     }
     return false;
@@ -240,6 +247,8 @@ CliArguments ParseArguments(std::span<const std::string> args) {
                     result.check = true;
                 } else if (arg == "--no-backup") {
                     result.noBackup = true;
+                } else if (arg == "--watch") {
+                    result.watch = true;
                 } else if (arg == "-q" || arg == "--quiet") {
                     result.quiet = true;
                 } else if (arg == "--help" || arg == "-h") {
@@ -287,6 +296,7 @@ CliArguments ParseArguments(std::span<const std::string> args) {
     if (result.showPasswords && def->command != Command::Diff) throw UsageError(name + " takes no --show-passwords");
     if (result.check && def->command != Command::Apply) throw UsageError(name + " takes no --check");
     if (result.noBackup && !TakesNoBackup(def->command)) throw UsageError(name + " takes no --no-backup");
+    if (result.watch && def->command != Command::List) throw UsageError(name + " takes no --watch");
     CheckDeviceOptions(result.device);
     for (const std::string& file : files) {
         if (file.empty()) throw UsageError(name + " needs a file");

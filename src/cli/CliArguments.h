@@ -34,6 +34,7 @@ struct CliArguments {
     bool quiet = false;                       // -q, --quiet: no page lines, no progress bar
     bool check = false;                       // apply --check: compare only, write nothing
     bool noBackup = false;                    // --no-backup: write without a backup when none can be made
+    bool watch = false;                       // list --watch: then each Nimbo that comes or goes
 };
 
 // A command line that does not fit the usage; what() says what is wrong, in one line.

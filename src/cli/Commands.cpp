@@ -1,17 +1,21 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "fields/FieldSet.h"
+#include "platform/EndRequestWait.h"
 #include "platform/RegularFile.h"
 #include "platform/SignalHold.h"
 #include "session/Backups.h"
 #include "session/ConfigComparison.h"
 #include "session/Configurator.h"
+#include "session/ConnectionStatus.h"
 #include "session/ImageFile.h"
 #include "session/TraceFiles.h"
 
@@ -91,43 +95,84 @@ void PutJson(const Json& document, CommandContext& c) {
     c.console.Result(document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
-// One line per Nimbo interface, its path first: what --device takes; then the serial
-// number, quoted where a blank in it could make it read as more words.
+// A Nimbo as list prints it: its path first, what --device takes; then the serial number,
+// quoted where a blank in it could make it read as more words; then whether it may be opened.
+std::string ListLine(const HidInterface& hid, const CommandContext& c) {
+    std::string line = c.console.Shown(hid.path, TextEncoding::Utf8);
+    if (!hid.serialNumber.empty()) line += " serial " + c.console.Shown(QuotedWhereNeeded(hid.serialNumber), TextEncoding::Utf8);
+    if (!hid.mayOpen) line += " no access";
+    return line;
+}
+
+// Paths and serial numbers come as UTF-8; what is no valid UTF-8 in them is replaced when
+// the document is written.
+Json ListJson(const HidInterface& hid) {
+    return {{"path", hid.path}, {"serial", hid.serialNumber.empty() ? Json() : Json(hid.serialNumber)}, {"access", hid.mayOpen}};
+}
+
+// list --watch: then one line for each Nimbo that comes or goes, until a request to end
+// the program, or until standard output is gone.
+bool WatchNimbos(const CliArguments& args, CommandContext& c, DeviceWatch& watch, const EndRequestWait& wait) {
+    while (!c.console.DataFailure()) {
+        if (wait.Wait(watch.Handle())) return true;
+        for (const DeviceChange& change : watch.Update()) {
+            const bool added = change.kind == DeviceChange::Kind::Added;
+            if (args.json) {
+                Json line = {{"event", added ? "added" : "removed"}};
+                line.update(added ? ListJson(change.device) : Json{{"path", change.device.path}});
+                c.console.Result(line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+            } else {
+                c.console.Data((added ? "added " + ListLine(change.device, c)
+                                      : "removed " + c.console.Shown(change.device.path, TextEncoding::Utf8)));
+            }
+        }
+    }
+    return false;
+}
+
+// One line per Nimbo interface; with --watch, then each change.
 bool List(const CliArguments& args, CommandContext& c) {
     Session session(c);
-    const std::vector<HidInterface> nimbos = session.configurator.ListNimbos();
+    // Caught from the start: a request that comes while the list is printed ends the watch
+    // as well as one that comes later.
+    std::optional<EndRequestWait> wait;
+    if (args.watch) wait.emplace();
+    // The watch lists the devices as it starts, so that no change between the list and
+    // the watch is lost.
+    DeviceWatch* watch = args.watch ? &c.device.Watch() : nullptr;
+    std::vector<HidInterface> nimbos;
+    if (watch != nullptr) {
+        std::copy_if(watch->Present().begin(), watch->Present().end(), std::back_inserter(nimbos), IsNimbo);
+    } else {
+        nimbos = session.configurator.ListNimbos();
+    }
     std::vector<HidInterface> refused;
     Json devices = Json::array();
     for (const HidInterface& hid : nimbos) {
-        std::string line = c.console.Shown(hid.path, TextEncoding::Utf8);
-        if (!hid.serialNumber.empty()) {
-            line += " serial " + c.console.Shown(QuotedWhereNeeded(hid.serialNumber), TextEncoding::Utf8);
-        }
-        if (!hid.mayOpen) {
-            line += " no access";
-            refused.push_back(hid);
-        }
+        if (!hid.mayOpen) refused.push_back(hid);
         if (args.json) {
-            // Paths and serial numbers come as UTF-8; what is no valid UTF-8 in them is
-            // replaced when the document is written.
-            devices.push_back({{"path", hid.path},
-                               {"serial", hid.serialNumber.empty() ? Json() : Json(hid.serialNumber)},
-                               {"access", hid.mayOpen}});
+            devices.push_back(ListJson(hid));
         } else {
-            c.console.Data(line);
+            c.console.Data(ListLine(hid, c));
         }
     }
     const bool noneMayOpen = refused.size() == nimbos.size();
     if (args.json) {
         // The document is the answer, an empty list too; how to get access is still said.
-        PutJson({{"devices", devices}}, c);
+        // Followed by the changes, it takes a line of its own.
+        const Json document = {{"devices", devices}};
+        if (watch != nullptr) {
+            c.console.Result(document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+        } else {
+            PutJson(document, c);
+        }
         if (noneMayOpen && !refused.empty()) c.console.Message(NoAccessLine(refused));
-        return true;
+    } else if (noneMayOpen) {
+        c.console.Message(kNimboNotFoundLine);
+        if (!refused.empty()) c.console.Message(NoAccessLine(refused));
     }
-    if (!noneMayOpen) return true;
-    c.console.Message(kNimboNotFoundLine);
-    if (!refused.empty()) c.console.Message(NoAccessLine(refused));
-    return false;
+    if (watch != nullptr) return WatchNimbos(args, c, *watch, *wait);
+    return args.json || !noneMayOpen;
 }
 
 // The firmware version dialog that ends Read config, as the command's result.

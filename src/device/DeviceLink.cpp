@@ -106,6 +106,12 @@ bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log) {
     return true;
 }
 
+std::optional<HidInterface> ChooseDevice(const std::vector<HidInterface>& all, const DeviceLink& link, UserText& whyNone) {
+    Choice choice = Choose(all, link);
+    whyNone = std::move(choice.whyNone);
+    return std::move(choice.chosen);
+}
+
 void CloseDevice(DeviceLink& link) {
     link.writeHandle.reset();
     link.readHandle.reset();

@@ -62,6 +62,11 @@ bool IsNimbo(const HidInterface& hid);
 // this user and how to change that.
 bool FindDevice(DeviceLink& link, HidBackend& backend, OperationLog& log);
 
+// The interface that FindDevice would take among `all` for `link` (at its devicePath, with
+// its serialNumber or the first Nimbo this user may open), or nullopt with what FindDevice
+// would log after the not-found line in `whyNone` (empty when it says nothing more).
+std::optional<HidInterface> ChooseDevice(const std::vector<HidInterface>& all, const DeviceLink& link, UserText& whyNone);
+
 // Closes the write handle, then the read handle; both are absent afterwards.
 void CloseDevice(DeviceLink& link);
 

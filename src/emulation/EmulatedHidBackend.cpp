@@ -53,8 +53,10 @@ private:
 };
 
 void EmulatedHidBackend::SetPresent(bool present) {
+    const bool was = present_ && !unplugged_;
     present_ = present;
     if (present) unplugged_ = false;
+    if (was != (present_ && !unplugged_) && onPlug_) onPlug_();
 }
 
 void EmulatedHidBackend::FailOnBus(std::uint8_t command, std::uint16_t pageIndex, BusFault fault) {

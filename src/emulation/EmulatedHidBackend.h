@@ -40,8 +40,11 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Plugging the device in again also ends an Unplug.
+    // Plugging the device in again also ends an Unplug. A change of presence is told to
+    // the callback of SetOnPlug, as a platform tells a plug or an unplug.
     void SetPresent(bool present);
+    // Runs after each SetPresent that changed whether the device is there; must not throw.
+    void SetOnPlug(std::function<void()> callback) { onPlug_ = std::move(callback); }
     // Non-matching interfaces listed before the device; the first shares its vendor ID.
     void SetOtherDevicesBefore(int count) { othersBefore_ = count; }
     // A second matching device listed after the first; it answers from the same memory.
@@ -110,6 +113,7 @@ private:
     TimePoint lastRequestFrame_{};
     TimePoint lastReplyFrame_{};
     std::function<void()> onAllClosed_;
+    std::function<void()> onPlug_;
     int openHandles_ = 0;
     std::map<std::string, int> opens_;
     std::deque<Pending> replies_;

@@ -45,6 +45,12 @@ std::string EmulatorBus::DevicePath(std::size_t index) {
                       : std::string(EmulatedHidBackend::kDevicePath) + "-" + std::to_string(index + 1);
 }
 
+std::unique_ptr<HidChangeSource> EmulatorBus::ChangeSource() {
+    auto source = std::make_unique<InProcessChangeSource>();
+    for (const auto& device : devices_) device->Backend().SetOnPlug([notify = source.get()] { notify->Notify(); });
+    return source;
+}
+
 std::vector<HidInterface> EmulatorBus::Enumerate() {
     std::vector<HidInterface> all;
     for (std::size_t n = 0; n < devices_.size(); ++n) {

@@ -11,6 +11,7 @@
 #include "emulation/FailureSwitch.h"
 #include "emulation/FileBackedNimbo.h"
 #include "device/HidBackend.h"
+#include "device/HidChangeSource.h"
 #include "seams/Clock.h"
 
 namespace nimbo {
@@ -34,6 +35,12 @@ public:
 
     std::size_t Size() const { return devices_.size(); }
     FileBackedNimbo& Device(std::size_t index) { return *devices_.at(index); }
+
+    // Takes the device at `index` off the bus or puts it back, as a plug or an unplug.
+    void SetPlugged(std::size_t index, bool plugged) { Device(index).Backend().SetPresent(plugged); }
+    // A change source that follows the plugs and unplugs of every device on the bus; one
+    // at a time, as long as the bus lives.
+    std::unique_ptr<HidChangeSource> ChangeSource();
 
     std::vector<HidInterface> Enumerate() override;
     std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override;

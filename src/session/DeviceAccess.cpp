@@ -54,6 +54,28 @@ const Clock& DeviceAccess::ProgramClock() const {
 }
 
 HidBackend& DeviceAccess::Backend() {
+    HidBackend& device = DeviceBackend();
+    if (!trace_) return device;
+    if (!recording_) recording_ = std::make_unique<RecordingBackend>(device, *trace_);
+    return *recording_;
+}
+
+DeviceWatch& DeviceAccess::Watch() {
+    if (watch_) return *watch_;
+    HidBackend& device = DeviceBackend();
+    std::unique_ptr<HidChangeSource> source;
+    if (emulators_) {
+        source = emulators_->ChangeSource();
+    } else if (replay_) {
+        source = std::make_unique<InProcessChangeSource>();
+    } else {
+        source = MakeSystemChangeSource();
+    }
+    watch_ = std::make_unique<DeviceWatch>(device, std::move(source));
+    return *watch_;
+}
+
+HidBackend& DeviceAccess::DeviceBackend() {
     if (traceError_) throw *traceError_;
     HidBackend* device = nullptr;
     if (replay_) {
@@ -71,9 +93,7 @@ HidBackend& DeviceAccess::Backend() {
         if (!usb_) usb_ = std::make_unique<HidapiBackend>();
         device = usb_.get();
     }
-    if (!trace_) return *device;
-    if (!recording_) recording_ = std::make_unique<RecordingBackend>(*device, *trace_);
-    return *recording_;
+    return *device;
 }
 
 std::optional<UserText> DeviceAccess::TakeSaveError() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/DeviceLink.h"
+#include "device/DeviceWatch.h"
 #include "device/HidBackend.h"
 #include "seams/Clock.h"
 #include "seams/UserText.h"
@@ -37,6 +38,17 @@ public:
     // created or the trace to replay could not be read (every time it is asked).
     HidBackend& Backend();
 
+    // The devices as they come and go, made on the first call: the emulated devices' bus
+    // (whose devices tests plug and unplug), the USB devices through the platform's
+    // notifications, or a replayed trace's device, which never goes. Its listings are not
+    // recorded in a trace. Throws as Backend() does, and std::runtime_error when the
+    // platform will not notify.
+    DeviceWatch& Watch();
+
+    // The emulated devices of --emulator; null before the first Backend() or Watch(), and
+    // without --emulator.
+    EmulatorBus* Emulators() { return emulators_.get(); }
+
     // The clock the program's operations read: the one given; the trace's when a trace
     // is replayed; each reading noted in the trace when one is recorded.
     const Clock& ProgramClock() const;
@@ -61,6 +73,8 @@ public:
     std::optional<UserText> TakeSaveError();
 
 private:
+    HidBackend& DeviceBackend();
+
     DeviceOptions options_;
     const Clock& clock_;
     std::unique_ptr<ReplayBackend> replay_;
@@ -69,6 +83,8 @@ private:
     std::unique_ptr<EmulatorBus> emulators_;
     std::unique_ptr<HidBackend> usb_;
     std::unique_ptr<RecordingBackend> recording_;
+    // Before the bus goes, which calls the watch's source.
+    std::unique_ptr<DeviceWatch> watch_;
     std::optional<UserTextError> traceError_;
     std::function<void(const std::string&)> replayNotice_;
 };

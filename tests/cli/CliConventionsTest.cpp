@@ -117,7 +117,7 @@ TEST_F(CliConventionsTest, CommandHelpIsThatCommandsPart) {
          {"--json", "-o OUT"}},
         {{"--emulator", Path("device.bin"), "diff", "--help", "--bogus"}, "diff [--all] [--show-passwords] [--json] A B",
          {"--show-passwords", "--json", "\\\""}, {"--force", "-o OUT"}},
-        {{"list", "--help"}, "list [--json]", {"{\"devices\": []}", "--serial S"}, {"--force"}},
+        {{"list", "--help"}, "list [--json] [--watch]", {"{\"devices\": []}", "--serial S", "removed PATH"}, {"--force"}},
         {{"firmware", "--help"}, "firmware [--force] [--no-backup] FILE", {"no --verify", "--force", "--no-backup"}, {"--all"}},
         {{"backups", "--help"}, "backups [--json]", {"~/.local/state/nimbo-configurator/backups", "one line for each backup"},
          {"--serial S", "--no-backup"}},

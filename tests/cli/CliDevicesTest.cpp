@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +146,42 @@ TEST_F(CliDevicesTest, OneEmulatorFileGivenTwiceIsRefused) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("is given twice"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Path("a.bin")));
+}
+
+}  // namespace
+}  // namespace nimbo::cli::test
+
+namespace nimbo::cli::test {
+namespace {
+
+// list --watch prints the list and then waits for changes (the emulated devices of
+// --emulator never come or go) until a request to end it, which ends it with exit status
+// 0; a standard output that is gone ends it with exit status 1.
+TEST_F(CliDevicesTest, ListWatchRunsUntilItIsToldToEnd) {
+    struct Case {
+        int signal;
+        bool json;
+        const char* out;
+    };
+    const Case cases[] = {
+        {SIGINT, false, "emulated:nimbo serial W-1\n"},
+        {SIGTERM, true, "{\"devices\":[{\"path\":\"emulated:nimbo\",\"serial\":\"W-1\",\"access\":true}]}\n"},
+        {SIGHUP, false, "emulated:nimbo serial W-1\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--emulator", Path("w.bin"), "--emulator-serial", "W-1", "list", "--watch"};
+        if (c.json) args.emplace_back("--json");
+        fs::remove(Path("watch.out"));
+        CliChild watch(args, Path("watch.out"));
+        for (int i = 0; i < 500 && Get("watch.out") != c.out; ++i) ::usleep(10'000);
+        EXPECT_EQ(Get("watch.out"), c.out) << strsignal(c.signal);
+        watch.Signal(c.signal);
+        EXPECT_EQ(watch.Wait(), 0) << strsignal(c.signal) << watch.err();
+        EXPECT_EQ(watch.err(), "") << strsignal(c.signal);
+    }
+    CliChild full({"--emulator", Path("w.bin"), "list", "--watch"}, "/dev/full");
+    EXPECT_EQ(full.Wait(), 1);
+    EXPECT_NE(full.err().find("Unable to write to standard output"), std::string::npos) << full.err();
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ void CheckCli(const std::vector<std::string>& args) {
     if (parsed.showPasswords) plain.emplace_back("--show-passwords");
     if (parsed.check) plain.emplace_back("--check");
     if (parsed.noBackup) plain.emplace_back("--no-backup");
+    if (parsed.watch) plain.emplace_back("--watch");
     if (!parsed.input.empty()) {
         plain.emplace_back("--");
         plain.push_back(parsed.input);
@@ -165,7 +166,8 @@ void CheckCli(const std::vector<std::string>& args) {
                    again.input == parsed.input && again.output == parsed.output &&
                    again.force == parsed.force && again.second == parsed.second && again.verify == parsed.verify &&
                    again.json == parsed.json && again.all == parsed.all && again.showPasswords == parsed.showPasswords &&
-                   again.check == parsed.check && again.noBackup == parsed.noBackup,
+                   again.check == parsed.check && again.noBackup == parsed.noBackup &&
+                   again.watch == parsed.watch,
                "the plain form of a command line reads otherwise");
 }
 

@@ -116,7 +116,7 @@ expect "the options of diff" \
     --quiet --serial --show-passwords --trace -q)" "$p" diff -
 expect "the options of list" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --json \
-    --quiet --serial --trace -q)" "$p" list -
+    --quiet --serial --trace --watch -q)" "$p" list -
 expect "the options of restore" \
   "$(lines -- --device --emulator --emulator-fail --emulator-latency --emulator-replay --emulator-serial --no-backup \
     --quiet --serial --trace -q)" "$p" restore -

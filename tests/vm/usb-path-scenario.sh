@@ -65,6 +65,49 @@ has() { grep -qxF "$1" "/tmp/$2"; }
 lacks() { ! grep -qxF "$1" "/tmp/$2"; }
 show() { echo "--- $1"; tail -n 5 "/tmp/$1"; }
 
+# --- list --watch sees a Nimbo come and go --------------------------------------------
+# No udevd runs here: the watch follows the kernel's own events. A background job of this
+# shell starts with interrupts ignored, so it is ended with SIGTERM, which counts the same.
+nimbo-cli list --watch >/tmp/watch.out 2>/tmp/watch.err &
+watcher=$!
+nimbo-cli list --watch --json >/tmp/watchjson.out 2>/tmp/watchjson.err &
+json_watcher=$!
+check "list --watch starts with an empty list and says so" wait_for -s /tmp/watch.err
+check "list --watch --json starts with the empty list on a line" sh -c \
+  'i=0; until grep -qxF "{\"devices\":[]}" /tmp/watchjson.out; do i=$((i+1)); [ $i -gt 100 ] && exit 1; sleep 0.1; done'
+# node_and_line TEST-ARGS... PATTERN: polls every 20 ms until the node test holds and the
+# line is there; $node_ms and $line_ms say when each was first seen.
+node_and_line() {
+  pattern=$1; shift
+  node_ms=""; line_ms=""; i=0
+  while [ -z "$node_ms" ] || [ -z "$line_ms" ]; do
+    [ -z "$node_ms" ] && test "$@" && node_ms=$(now_ms)
+    [ -z "$line_ms" ] && grep -q "$pattern" /tmp/watch.out && line_ms=$(now_ms)
+    i=$((i + 1)); [ $i -gt 500 ] && return 1
+    sleep 0.02
+  done
+}
+nimbo-emulator --serial WATCHED "$dev" 2>>/tmp/emulator.log &
+emu=$!
+node_and_line '^added' -c /dev/hidraw0
+watch_added_ms=$((line_ms - node_ms))
+check "list --watch prints the Nimbo that came" has "added /dev/hidraw0 serial WATCHED" watch.out
+kill "$emu"; wait "$emu" 2>/dev/null
+node_and_line '^removed' ! -e /dev/hidraw0
+watch_removed_ms=$((line_ms - node_ms))
+check "list --watch prints the Nimbo that went" has "removed /dev/hidraw0" watch.out
+check "list --watch --json prints both as JSON lines" sh -c \
+  'i=0; until [ "$(grep -c "" /tmp/watchjson.out)" -ge 3 ]; do i=$((i+1)); [ $i -gt 100 ] && exit 1; sleep 0.1; done
+   sed -n 2p /tmp/watchjson.out | grep -qxF "{\"event\":\"added\",\"path\":\"/dev/hidraw0\",\"serial\":\"WATCHED\",\"access\":true}" &&
+   sed -n 3p /tmp/watchjson.out | grep -qxF "{\"event\":\"removed\",\"path\":\"/dev/hidraw0\"}"'
+kill -TERM "$watcher" "$json_watcher"
+wait "$watcher"; watch_rc=$?
+wait "$json_watcher"; json_rc=$?
+check "list --watch ends with exit status 0 when told to" [ "$watch_rc$json_rc" = 00 ]
+check "list --watch printed nothing else" [ "$(grep -c '' /tmp/watch.out)" -eq 2 ]
+{ echo "--- list --watch:"; cat /tmp/watch.out /tmp/watch.err; cat /tmp/watchjson.out; } | head -n 12
+rm -f "$dev" "$dev.fw"
+
 # --- A well-behaved device, started as through sudo -------------------------------------
 emu_env="SUDO_UID=1000 SUDO_GID=1000"
 start_emulator || exit 1
@@ -305,5 +348,6 @@ wait "$emu_a" "$emu_b" 2>/dev/null
 echo "--- nimbo-emulator said:"
 cat /tmp/emulator.log
 echo "TIMING read config: $read_ms ms, write config: $write_ms ms, firmware 54272 bytes: $firmware_ms ms"
+echo "TIMING list --watch: the added line $watch_added_ms ms after the node came, the removed line $watch_removed_ms ms after it went (seen by polling every 20 ms)"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
