@@ -142,6 +142,7 @@ bool QtDialogs::Question(const UserText& text, std::string_view caption) {
     // A key pressed without reading the box must not write to the device.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    const ArrowWhileAsking arrow;
     return box.exec() == QMessageBox::Yes;
 }
 
