@@ -359,7 +359,9 @@ test_debs() {
     echo "binfmt_misc starts $arch programs through qemu-user-static: testing in a root of $arch"
     test_in_root no "$cli"
   else
-    echo "binfmt_misc offers no qemu-$(gnu_cpu "$arch") on this machine: no $arch root;" \
+    local why="binfmt_misc offers no qemu-$(gnu_cpu "$arch") on this machine"
+    [ -n "${NIMBO_PACKAGE_NO_BINFMT:-}" ] && why="NIMBO_PACKAGE_NO_BINFMT is set"
+    echo "$why: no $arch root;" \
          "the $arch programs from the package run with qemu-$(gnu_cpu "$arch") -L instead"
     test_with_qemu "$cli"
   fi
