@@ -12,6 +12,8 @@
 # compiler cache (ccache) makes rebuilds cheap. The roots are made with mmdebstrap from the
 # archive this machine uses and kept in ${XDG_CACHE_HOME:-~/.cache}/nimbo-configurator/roots.
 # DEB_BUILD_OPTIONS=nocheck leaves the build-time tests out, as for any Debian package.
+# NIMBO_PACKAGE_NO_BINFMT=1 makes `test --arch` take the way of a kernel without
+# binfmt_misc (the programs started through qemu-user one by one, no root of their own).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -353,11 +355,13 @@ test_debs() {
   if [ "$arch" = "$native" ]; then
     [ -f "$gui" ] || { echo "$gui is missing: run $hint first" >&2; exit 1; }
     test_in_root yes "$cli" "$gui"
-  elif binfmt_ready "$arch"; then
-    echo "binfmt_misc starts $arch programs through qemu-user-static: testing in a $arch root"
+  elif [ -z "${NIMBO_PACKAGE_NO_BINFMT:-}" ] && binfmt_ready "$arch"; then
+    echo "binfmt_misc starts $arch programs through qemu-user-static: testing in a root of $arch"
     test_in_root no "$cli"
   else
-    echo "binfmt_misc offers no qemu-$(gnu_cpu "$arch") on this machine: no $arch root;" \
+    local why="binfmt_misc offers no qemu-$(gnu_cpu "$arch") on this machine"
+    [ -n "${NIMBO_PACKAGE_NO_BINFMT:-}" ] && why="NIMBO_PACKAGE_NO_BINFMT is set"
+    echo "$why: no $arch root;" \
          "the $arch programs from the package run with qemu-$(gnu_cpu "$arch") -L instead"
     test_with_qemu "$cli"
   fi
