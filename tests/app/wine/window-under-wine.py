@@ -246,7 +246,7 @@ def type_and_write(wine, window, cli, folder, device, before, expected):
     reference = os.path.join(folder, "reference.bin")
     with open(reference, "wb") as f:
         f.write(before)
-    wine.cli(cli, ["--emulator", windows_path(reference), "write", windows_path(settings)], "write")
+    wine.cli(cli, ["--emulator", windows_path(reference), "write", "--no-backup", windows_path(settings)], "write")
     written, wanted = read(device), bytearray(read(reference))
     # The write id is drawn from the second of the write: the window's is carried over, and
     # the checksum that covers it made anew.
@@ -272,7 +272,7 @@ def upload(wine, window, cli, folder, device):
     check(desktop.wait_for(lambda: os.path.exists(stored), 30, 0.2), "Upload firmware stored FILE.fw")
     time.sleep(1.0)
     reference = os.path.join(folder, "reference.bin")
-    wine.cli(cli, ["--emulator", windows_path(reference), "firmware", windows_path(firmware)], "firmware")
+    wine.cli(cli, ["--emulator", windows_path(reference), "firmware", "--no-backup", windows_path(firmware)], "firmware")
     check(read(stored) == read(reference + ".fw"), "FILE.fw holds what nimbo-cli firmware stores")
     del dialog
 
@@ -330,7 +330,7 @@ def main():
         with open(start_settings, "wb") as f:
             f.write(read(args.device_config).replace(b"\nUploadpctime=1", b"\nUploadpctime=0"))
         device = os.path.join(folder, "device.bin")
-        wine.cli(args.cli, ["--emulator", windows_path(device), "write", windows_path(start_settings)], "write")
+        wine.cli(args.cli, ["--emulator", windows_path(device), "write", "--no-backup", windows_path(start_settings)], "write")
         expected = os.path.join(folder, "expected.cfg")
         wine.cli(args.cli, ["--emulator", windows_path(device), "read", "-o", windows_path(expected)], "read")
 
