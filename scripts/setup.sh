@@ -18,6 +18,9 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libhidapi-dev libudev-dev nlohmann-json3-dev xvfb xauth fonts-dejavu-core)
 # The virtual-machine test of the real USB path boots a Debian kernel under qemu.
 test_packages=(qemu-system-x86 busybox-static cpio)
+# The tests build the project five times (here, sanitized, for Windows, and as packages for
+# two architectures); a compiler cache kept outside the checkout makes a second run cheap.
+test_packages+=(ccache)
 # The screen-reader test drives the real window over the accessibility bus under a window
 # manager.
 test_packages+=(
